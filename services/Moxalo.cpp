@@ -1,0 +1,69 @@
+#include "services/Moxalo.h"
+
+#include "services/AnalyticsDelivery.h"
+#include "services/ServiceLog.h"
+
+namespace services {
+
+namespace {
+MoxaloClient* g_active = nullptr;
+
+MoxaloClient* ClientOrWarn(const std::string& event) {
+  if (g_active) return g_active;
+  LogWarning("Moxalo is not set up: no MoxaloSdk component in the scene; event \"" + event + "\" dropped");
+  return nullptr;
+}
+}  // namespace
+
+MoxaloClient* MoxaloClient::Active() { return g_active; }
+void MoxaloClient::SetActive(MoxaloClient* client) { g_active = client; }
+
+void MoxaloClient::Submit(const std::string& event, int32_t level, const Params& parameters) {
+  AnalyticsRecord record;
+  record.realTime = RealTimeSinceStartup();
+  record.event = event;
+  record.level = level;
+  record.params = parameters;
+  DeliverAnalytics(record);
+}
+
+void MoxaloClient::SubmitTransaction(const std::string& type, int32_t level, int64_t amount, int64_t finalAmount,
+                                     const std::string& source) {
+  AnalyticsRecord record;
+  record.realTime = RealTimeSinceStartup();
+  record.event = type;
+  record.level = level;
+  record.transaction = true;
+  record.amount = amount;
+  record.finalAmount = finalAmount;
+  record.source = source;
+  DeliverAnalytics(record);
+}
+
+}  // namespace services
+
+using services::ClientOrWarn;
+
+void Moxalo::LevelStarted(int32_t level, const Params& parameters) {
+  if (auto* client = ClientOrWarn("level_started")) {
+    client->currentLevel = level;
+    client->Submit("level_started", level, parameters);
+  }
+}
+
+void Moxalo::LevelCompleted(int32_t level, const Params& parameters) {
+  if (auto* client = ClientOrWarn("level_completed")) client->Submit("level_completed", level, parameters);
+}
+
+void Moxalo::LevelFailed(int32_t level, const Params& parameters) {
+  if (auto* client = ClientOrWarn("level_failed")) client->Submit("level_failed", level, parameters);
+}
+
+void Moxalo::Event(const std::string& type, int32_t level, const Params& parameters) {
+  if (auto* client = ClientOrWarn(type)) client->Submit(type, level, parameters);
+}
+
+void Moxalo::Transaction(const std::string& type, int32_t level, int64_t amount, int64_t finalAmount,
+                         const std::string& source) {
+  if (auto* client = ClientOrWarn(type)) client->SubmitTransaction(type, level, amount, finalAmount, source);
+}
