@@ -1,0 +1,2 @@
+// Registers this module's component types.
+

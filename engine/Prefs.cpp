@@ -1,0 +1,105 @@
+#include "engine/Prefs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace {
+struct PrefsStore {
+  bool loaded = false;
+  std::string path;
+  std::map<std::string, int> values;
+};
+PrefsStore& Store() {
+  static PrefsStore s;
+  return s;
+}
+
+void EnsureLoaded() {
+  PrefsStore& s = Store();
+  const std::string path = PlayerPrefs::FilePath();
+  if (s.loaded && s.path == path) return;
+  s.loaded = true;
+  s.path = path;
+  s.values.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;  // no file yet: defaults
+  std::ostringstream os;
+  os << in.rdbuf();
+  try {
+    const auto j = nlohmann::json::parse(os.str());
+    if (!j.is_object()) throw std::runtime_error("not an object");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!it.value().is_number_integer()) throw std::runtime_error("value of '" + it.key() + "' is not an integer");
+      s.values[it.key()] = it.value().get<int>();
+    }
+  } catch (const std::exception& e) {
+    s.values.clear();
+    Log::Warning("preferences file " + path + " is unreadable (" + e.what() + "); using defaults");
+  }
+}
+
+void Save() {
+  PrefsStore& s = Store();
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& [k, v] : s.values) j[k] = v;
+  std::error_code ec;
+  const std::filesystem::path target(s.path);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  const std::string tmp = s.path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << j.dump(2) << "\n";
+    out.flush();
+    if (!out) {
+      Log::Error("cannot write preferences file " + tmp);
+      std::remove(tmp.c_str());
+      return;
+    }
+  }
+  std::filesystem::rename(tmp, target, ec);
+  if (ec) {
+    Log::Error("cannot replace preferences file " + s.path + ": " + ec.message());
+    std::remove(tmp.c_str());
+  }
+}
+}  // namespace
+
+std::string PlayerPrefs::FilePath() { return Application::dataPath() + "/prefs.json"; }
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
+  EnsureLoaded();
+  auto it = Store().values.find(key);
+  return it == Store().values.end() ? defaultValue : it->second;
+}
+
+void PlayerPrefs::SetInt(const std::string& key, int value) {
+  EnsureLoaded();
+  Store().values[key] = value;
+  Save();
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+  EnsureLoaded();
+  return Store().values.count(key) > 0;
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  EnsureLoaded();
+  if (Store().values.erase(key)) Save();
+}
+
+void PlayerPrefs::DeleteAll() {
+  EnsureLoaded();
+  Store().values.clear();
+  Save();
+}
+
+void PlayerPrefs::Reload() { Store().loaded = false; }

@@ -1,0 +1,91 @@
+#pragma once
+// Timed routines as C++20 coroutines. A component member function returning
+// `Routine` may `co_await` one of the waits below; the engine resumes it between
+// frames once the wait has elapsed:
+//
+//   Routine Door::Close() { co_await WaitForSeconds(0.3f); open = false; }
+//   ... StartCoroutine(Close());
+#include <coroutine>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class Component;
+
+enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, Until };
+
+struct RoutineWait {
+  WaitKind kind = WaitKind::None;
+  double until = 0.0;  // game or real time at which the wait ends
+  std::function<bool()> predicate;
+  long long frame = 0;  // frame in which the routine suspended
+};
+
+class Routine {
+ public:
+  struct promise_type {
+    RoutineWait wait;
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception();
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle_(h) {}
+  Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) { Reset(); handle_ = std::exchange(o.handle_, {}); }
+    return *this;
+  }
+  ~Routine() { Reset(); }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+
+  Handle Release() { return std::exchange(handle_, {}); }
+  explicit operator bool() const { return static_cast<bool>(handle_); }
+
+ private:
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+// Awaitable that records what the routine waits for.
+struct RoutineAwaiter {
+  RoutineWait wait;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) noexcept;
+  void await_resume() const noexcept {}
+};
+
+RoutineAwaiter WaitForSeconds(float seconds);          // game time (scaled)
+RoutineAwaiter WaitForSecondsRealtime(float seconds);  // real time (unscaled)
+RoutineAwaiter NextFrame();
+RoutineAwaiter WaitUntil(std::function<bool()> predicate);
+
+// Engine side: the routines of one scene.
+class RoutineScheduler {
+ public:
+  ~RoutineScheduler();
+  void Start(Component* owner, Routine routine);
+  void StopAll(Component* owner);
+  // Resumes every routine whose wait has elapsed (not those that suspended in this frame's pass).
+  void RunDue(double gameTime, double realTime, long long frame);
+  size_t count() const;
+
+ private:
+  struct Entry {
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    bool cancelled = false;
+    bool running = false;
+  };
+  void Resume(size_t index);
+  std::vector<Entry> entries_;
+  bool dirty_ = false;
+};

@@ -1,0 +1,121 @@
+// Frame schedule: fixed steps against frames, first-enabled before the first
+// frame callback, destruction at the end of the frame, routines in game and real time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace {
+
+std::vector<std::string>* gCalls = nullptr;
+
+class Recorder : public Component {
+  RB_COMPONENT(Recorder)
+ public:
+  std::string label = "r";
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void FixedUpdate() override { Note("FixedUpdate"); }
+  void Update() override { Note("Update"); }
+  void LateUpdate() override { Note("LateUpdate"); }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  static void Reflect(TypeBuilder<Recorder>& t) { t.Field("label", &Recorder::label); }
+
+ private:
+  void Note(const char* what) {
+    if (gCalls) gCalls->push_back(label + "." + what);
+  }
+};
+
+class ScheduleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gCalls = &calls; }
+  void TearDown() override { gCalls = nullptr; }
+  std::vector<std::string> calls;
+  Engine engine;
+};
+
+TEST_F(ScheduleTest, FirstFrameRunsCallbacksInOrder) {
+  GameObject* o = engine.scene().CreateObject("A");
+  o->AddComponent<Recorder>()->label = "a";
+  // Awake and OnEnable ran at AddComponent with the default label.
+  calls.clear();
+  engine.RunFrame(0.02f);
+  const std::vector<std::string> expected = {"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ScheduleTest, FixedStepsFollowTheAccumulator) {
+  GameObject* o = engine.scene().CreateObject("A");
+  o->AddComponent<Recorder>();
+  calls.clear();
+  // 1/60 s frames against 0.02 s steps: 5 steps in 6 frames.
+  engine.RunFrames(6, 1.0f / 60.0f);
+  int fixed = 0, updates = 0;
+  for (const auto& c : calls) {
+    fixed += c == "r.FixedUpdate";
+    updates += c == "r.Update";
+  }
+  EXPECT_EQ(updates, 6);
+  EXPECT_EQ(fixed, 5);
+  EXPECT_EQ(engine.clock().fixedStepCount, 5);
+}
+
+TEST_F(ScheduleTest, DestroyTakesEffectAtEndOfFrame) {
+  GameObject* a = engine.scene().CreateObject("A");
+  a->AddComponent<Recorder>()->label = "a";
+  engine.RunFrame();
+  calls.clear();
+  Destroy(a);
+  EXPECT_EQ(engine.scene().Find("A"), a);  // still there during the frame
+  engine.RunFrame();
+  EXPECT_EQ(engine.scene().Find("A"), nullptr);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2], "a.OnDisable");
+  EXPECT_EQ(calls.back(), "a.OnDestroy");
+}
+
+class Waiter : public Component {
+  RB_COMPONENT(Waiter)
+ public:
+  double firedGame = -1, firedReal = -1;
+  Routine WaitGame(float s) {
+    co_await WaitForSeconds(s);
+    firedGame = Time::timeAsDouble();
+  }
+  Routine WaitReal(float s) {
+    co_await WaitForSecondsRealtime(s);
+    firedReal = Time::realtimeAsDouble();
+  }
+};
+
+TEST_F(ScheduleTest, RoutinesWaitInGameOrRealTimeUnderTimeScale) {
+  GameObject* o = engine.scene().CreateObject("W");
+  auto* w = o->AddComponent<Waiter>();
+  Time::SetTimeScale(0.4f);
+  w->StartCoroutine(w->WaitGame(1.0f));
+  w->StartCoroutine(w->WaitReal(1.0f));
+  engine.RunFrames(60, 1.0f / 60.0f);  // 1 s real, 0.4 s game
+  EXPECT_LT(w->firedGame, 0);
+  EXPECT_GE(w->firedReal, 1.0 - 1e-6);
+  EXPECT_LT(w->firedReal, 1.0 + 1.0 / 60.0 + 1e-6);
+  engine.RunFrames(100, 1.0f / 60.0f);
+  EXPECT_GE(w->firedGame, 1.0 - 1e-6);
+  EXPECT_LT(w->firedGame, 1.0 + 0.4 / 60.0 + 1e-6);
+}
+
+TEST_F(ScheduleTest, RoutineEndsWhenObjectDeactivated) {
+  GameObject* o = engine.scene().CreateObject("W");
+  auto* w = o->AddComponent<Waiter>();
+  w->StartCoroutine(w->WaitGame(0.1f));
+  o->SetActive(false);
+  o->SetActive(true);
+  engine.RunFrames(30);
+  EXPECT_LT(w->firedGame, 0);
+}
+
+}  // namespace
