@@ -1,2 +1,7 @@
-// Registers this module's component types.
+#include "fighter/Module.h"
 
+#include "engine/Reflection.h"
+
+void RegisterFightTypes() {
+  // One TypeRegistry::Add<Type>() line per component type of this module.
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Registers this module's component types with the reflection registry (call once
+// before loading scene data).
+void RegisterCameraTypes();
