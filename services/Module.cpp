@@ -1,7 +1,20 @@
 #include "services/Module.h"
 
 #include "engine/Reflection.h"
+#include "services/AdManager.h"
+#include "services/AdNetwork.h"
+#include "services/CoroutineHelper.h"
+#include "services/InAppReviewController.h"
+#include "services/LevelManager.h"
+#include "services/MoxaloEventController.h"
+#include "services/MoxaloSdk.h"
 
 void RegisterServicesTypes() {
-  // One TypeRegistry::Add<Type>() line per component type of this module.
+  TypeRegistry::Add<MoxaloSdk>();
+  TypeRegistry::Add<StudioBrisko::LevelManager>();
+  TypeRegistry::Add<StudioBrisko::CoroutineHelper>();
+  TypeRegistry::Add<StudioBrisko::BKAdvertisementManager>();
+  TypeRegistry::Add<StudioBrisko::AdManager>();
+  TypeRegistry::Add<StudioBrisko::MoxaloEventController>();
+  TypeRegistry::Add<StudioBrisko::InAppReviewController>();
 }

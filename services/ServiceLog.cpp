@@ -1,7 +1,7 @@
 #include "services/ServiceLog.h"
 
-#include <chrono>
-#include <iostream>
+#include "engine/Engine.h"
+#include "engine/Log.h"
 
 namespace services {
 
@@ -16,11 +16,12 @@ void Write(LogLevel level, const std::string& text) {
     Hook()(level, text);
     return;
   }
-  const char* label = level == LogLevel::Info ? "info" : level == LogLevel::Warning ? "warning" : "error";
-  std::cerr << label << ": " << text << '\n';
+  switch (level) {
+    case LogLevel::Info: Log::Info(text); break;
+    case LogLevel::Warning: Log::Warning(text); break;
+    case LogLevel::Error: Log::Error(text); break;
+  }
 }
-
-const auto g_start = std::chrono::steady_clock::now();
 }  // namespace
 
 void LogInfo(const std::string& text) { Write(LogLevel::Info, text); }
@@ -29,8 +30,6 @@ void LogError(const std::string& text) { Write(LogLevel::Error, text); }
 
 void SetLogHook(LogHook hook) { Hook() = std::move(hook); }
 
-double RealTimeSinceStartup() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_start).count();
-}
+double RealTimeSinceStartup() { return Engine::Current() ? Time::realtimeAsDouble() : 0.0; }
 
 }  // namespace services

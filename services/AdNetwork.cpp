@@ -1,0 +1,424 @@
+#include "services/AdNetwork.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+namespace services {
+
+namespace {
+AdNetworkConfig g_config;
+AdNetworkStats g_stats;
+
+std::optional<StudioBrisko::BKRewardedAdResult> ResultFromName(const std::string& name) {
+  using StudioBrisko::BKRewardedAdResult;
+  if (name == "Finished") return BKRewardedAdResult::Finished;
+  if (name == "Skipped") return BKRewardedAdResult::Skipped;
+  if (name == "Failed") return BKRewardedAdResult::Failed;
+  return std::nullopt;
+}
+}  // namespace
+
+bool ParseAdNetworkConfig(const std::string& text, AdNetworkConfig* config, ReviewServiceConfig* review,
+                          std::string* error) {
+  using nlohmann::json;
+  auto fail = [&](const std::string& field, const std::string& reason) {
+    if (error) *error = field.empty() ? reason : field + ": " + reason;
+    return false;
+  };
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    return fail("", std::string("not readable JSON: ") + e.what());
+  }
+  if (!doc.is_object()) return fail("", "not a JSON object");
+  AdNetworkConfig out;
+  ReviewServiceConfig reviewOut;
+
+  auto chance = [&](const json& v, const std::string& field, double& target) {
+    if (v.is_boolean()) {
+      target = v.get<bool>() ? 1.0 : 0.0;
+      return true;
+    }
+    if (v.is_number() && v.get<double>() >= 0.0 && v.get<double>() <= 1.0) {
+      target = v.get<double>();
+      return true;
+    }
+    return fail(field, "must be true, false or a probability from 0 to 1");
+  };
+  auto flag = [&](const json& v, const std::string& field, bool& target) {
+    if (!v.is_boolean()) return fail(field, "must be true or false");
+    target = v.get<bool>();
+    return true;
+  };
+  auto seconds = [&](const json& v, const std::string& field, double& target) {
+    if (!v.is_number() || v.get<double>() < 0) return fail(field, "must be a number of seconds, 0 or more");
+    target = v.get<double>();
+    return true;
+  };
+  auto reviewCode = [&](const json& v, const std::string& field, ReviewErrorCode& target) {
+    std::optional<ReviewErrorCode> code;
+    if (v.is_string()) code = ReviewErrorFromName(v.get<std::string>());
+    if (!code)
+      return fail(field, "must be one of NoError, PlayStoreNotFound, NetworkError, InvalidRequest, InternalError");
+    target = *code;
+    return true;
+  };
+
+  for (const auto& [key, v] : doc.items()) {
+    if (key == "interstitial_ready") {
+      if (!chance(v, key, out.interstitialReady)) return false;
+    } else if (key == "rewarded_available") {
+      if (!chance(v, key, out.rewardedAvailable)) return false;
+    } else if (key == "rewarded_outcome") {
+      out.rewardedOutcomes.clear();
+      std::vector<json> names = v.is_array() ? v.get<std::vector<json>>() : std::vector<json>{v};
+      for (const json& n : names) {
+        std::optional<StudioBrisko::BKRewardedAdResult> r;
+        if (n.is_string()) r = ResultFromName(n.get<std::string>());
+        if (!r) return fail(key, "must be Finished, Skipped or Failed, or a non-empty list of them");
+        out.rewardedOutcomes.push_back(*r);
+      }
+      if (out.rewardedOutcomes.empty()) return fail(key, "must not be an empty list");
+    } else if (key == "banner_height") {
+      if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 10000)
+        return fail(key, "must be a whole number of pixels from 0 to 10000");
+      out.bannerHeight = v.get<int>();
+    } else if (key == "tap_banner") {
+      if (!flag(v, key, out.tapBanner)) return false;
+    } else if (key == "tap_interstitial") {
+      if (!flag(v, key, out.tapInterstitial)) return false;
+    } else if (key == "tap_rewarded") {
+      if (!flag(v, key, out.tapRewarded)) return false;
+    } else if (key == "rewarded_seconds") {
+      if (!seconds(v, key, out.rewardedSeconds)) return false;
+    } else if (key == "retry_seconds") {
+      if (!seconds(v, key, out.retrySeconds)) return false;
+    } else if (key == "seed") {
+      if (!v.is_number_unsigned()) return fail(key, "must be a whole number, 0 or more");
+      out.seed = v.get<uint64_t>();
+    } else if (key == "review") {
+      if (!v.is_object()) return fail(key, "must be an object");
+      for (const auto& [rkey, rv] : v.items()) {
+        if (rkey == "request_error") {
+          if (!reviewCode(rv, "review.request_error", reviewOut.requestError)) return false;
+        } else if (rkey == "launch_error") {
+          if (!reviewCode(rv, "review.launch_error", reviewOut.launchError)) return false;
+        } else {
+          return fail("review." + rkey, "unknown field");
+        }
+      }
+    } else {
+      return fail(key, "unknown field");
+    }
+  }
+  if (config) *config = out;
+  if (review) *review = reviewOut;
+  return true;
+}
+
+bool LoadAdNetworkConfigFile(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "ads file " + path + ": cannot be opened";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  AdNetworkConfig config;
+  ReviewServiceConfig review;
+  std::string reason;
+  if (!ParseAdNetworkConfig(text.str(), &config, &review, &reason)) {
+    if (error) *error = "ads file " + path + ": " + reason;
+    return false;
+  }
+  SetAdNetworkConfig(config);
+  SetReviewServiceConfig(review);
+  return true;
+}
+
+void SetAdNetworkConfig(const AdNetworkConfig& config) { g_config = config; }
+const AdNetworkConfig& GetAdNetworkConfig() { return g_config; }
+const AdNetworkStats& GetAdNetworkStats() { return g_stats; }
+
+}  // namespace services
+
+namespace StudioBrisko {
+
+namespace {
+BKAdvertisementManager* g_instance = nullptr;
+}
+
+const char* RewardedResultName(BKRewardedAdResult result) {
+  switch (result) {
+    case BKRewardedAdResult::Failed: return "Failed";
+    case BKRewardedAdResult::Skipped: return "Skipped";
+    case BKRewardedAdResult::Finished: return "Finished";
+  }
+  return "Unknown";
+}
+
+void BKAdvertisementManager::Reflect(TypeBuilder<BKAdvertisementManager>& t) {
+  t.TypeHelp("The ad-mediation manager over the simulated ad network (created on demand).");
+  t.Property("initialised", [](const BKAdvertisementManager& m) { return m.initialised(); });
+  t.Property("bannerVisible", [](const BKAdvertisementManager& m) { return m.bannerVisible(); });
+  t.Method("SimulateTap", &BKAdvertisementManager::SimulateTap);
+}
+
+BKAdvertisementManager* BKAdvertisementManager::Existing() { return g_instance; }
+
+BKAdvertisementManager* BKAdvertisementManager::Instance() {
+  if (g_instance) return g_instance;
+  Engine* engine = Engine::Current();
+  if (!engine) return nullptr;
+  GameObject* host = engine->scene().CreateObject("BKAdvertisementManager");
+  engine->scene().DontDestroyOnLoad(host);
+  host->AddComponent<BKAdvertisementManager>();
+  return g_instance;
+}
+
+void BKAdvertisementManager::Awake() {
+  if (g_instance && g_instance != this) {
+    Log::Warning("BKAdvertisementManager: a second manager was created; it is removed", gameObject());
+    ::Destroy(gameObject());
+    return;
+  }
+  g_instance = this;
+  random_.seed(services::GetAdNetworkConfig().seed);
+}
+
+void BKAdvertisementManager::OnDestroy() {
+  if (g_instance == this) g_instance = nullptr;
+}
+
+std::string BKAdvertisementManager::First(const std::vector<std::string>& units) const {
+  return units.empty() ? std::string() : units.front();
+}
+
+void BKAdvertisementManager::Later(std::function<void()> action, double realDelay) {
+  pending_.push_back({Time::frameCount() + 1, Time::realtimeAsDouble() + realDelay, std::move(action)});
+}
+
+void BKAdvertisementManager::Notify(const std::function<void(AdSdkListener&)>& call) {
+  // A listener may unsubscribe (or subscribe another) while being notified.
+  std::vector<AdSdkListener*> snapshot = listeners_;
+  for (AdSdkListener* l : snapshot)
+    if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) call(*l);
+}
+
+bool BKAdvertisementManager::Draw(double chance) {
+  if (chance >= 1.0) return true;
+  if (chance <= 0.0) return false;
+  double u = static_cast<double>(random_() >> 11) * (1.0 / 9007199254740992.0);
+  return u < chance;
+}
+
+void BKAdvertisementManager::Update() {
+  const long long frame = Time::frameCount();
+  const double now = Time::realtimeAsDouble();
+  // Actions may queue more; those wait for a later frame.
+  std::deque<Pending> due;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->frame <= frame && it->realTime <= now) {
+      due.push_back(std::move(*it));
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (Pending& p : due) p.action();
+}
+
+void BKAdvertisementManager::Subscribe(AdSdkListener* listener) {
+  if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
+}
+
+void BKAdvertisementManager::Unsubscribe(AdSdkListener* listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void BKAdvertisementManager::init(const std::vector<std::string>& rewardedVideoAdUnits,
+                                  const std::vector<std::string>& bannerAdUnits,
+                                  const std::vector<std::string>& interstitialAdUnits) {
+  rewardedUnits_ = rewardedVideoAdUnits;
+  bannerUnits_ = bannerAdUnits;
+  interstitialUnits_ = interstitialAdUnits;
+  if (initStarted_) {
+    // Already running: a new client still hears that the SDK is ready.
+    Later([this] {
+      if (initialised_) Notify([this](AdSdkListener& l) { l.OnSdkInitialized(First(rewardedUnits_)); });
+    });
+    return;
+  }
+  initStarted_ = true;
+  Log::Info("Ads: initialising the ad network", gameObject());
+  Later([this] {
+    initialised_ = true;
+    Log::Info("Ads: ad network initialised", gameObject());
+    Notify([this](AdSdkListener& l) { l.OnSdkInitialized(First(rewardedUnits_)); });
+    LoadInterstitial();
+    LoadRewarded();
+  });
+}
+
+void BKAdvertisementManager::LoadInterstitial() {
+  if (interstitialUnits_.empty()) return;
+  Later([this] {
+    if (Draw(services::GetAdNetworkConfig().interstitialReady)) {
+      interstitialLoaded_ = true;
+      Notify([this](AdSdkListener& l) { l.OnAdLoaded(First(interstitialUnits_), 0.0f); });
+    } else {
+      Later([this] { LoadInterstitial(); }, services::GetAdNetworkConfig().retrySeconds);
+    }
+  });
+}
+
+void BKAdvertisementManager::LoadRewarded() {
+  if (rewardedUnits_.empty()) return;
+  Later([this] {
+    if (Draw(services::GetAdNetworkConfig().rewardedAvailable)) {
+      rewardedLoaded_ = true;
+      Notify([this](AdSdkListener& l) { l.OnAdLoaded(First(rewardedUnits_), 0.0f); });
+    } else {
+      Later([this] { LoadRewarded(); }, services::GetAdNetworkConfig().retrySeconds);
+    }
+  });
+}
+
+bool BKAdvertisementManager::isInterstitialReady() const { return initialised_ && interstitialLoaded_ && !playing_; }
+
+bool BKAdvertisementManager::isRewardedVideoAvailable() const { return initialised_ && rewardedLoaded_ && !playing_; }
+
+void BKAdvertisementManager::showInterstitial() {
+  if (!isInterstitialReady()) {
+    Log::Warning("Ads: no interstitial is ready; nothing shown", gameObject());
+    return;
+  }
+  interstitialLoaded_ = false;
+  playing_ = true;
+  onScreen_ = OnScreen::Interstitial;
+  ++services::g_stats.interstitialsShown;
+  Log::Info("Ads: interstitial shown", gameObject());
+  Later([this] {
+    const std::string unit = First(interstitialUnits_);
+    Notify([&](AdSdkListener& l) { l.OnInterstitialShown(unit); });
+    if (services::GetAdNetworkConfig().tapInterstitial) Notify([&](AdSdkListener& l) { l.OnInterstitialTapped(unit); });
+    playing_ = false;
+    onScreen_ = OnScreen::None;
+    LoadInterstitial();
+  });
+}
+
+void BKAdvertisementManager::showRewardedVideo() {
+  if (!isRewardedVideoAvailable()) {
+    Log::Warning("Ads: no rewarded video is available", gameObject());
+    Later([this] {
+      if (rewardedAdResultCallback) rewardedAdResultCallback(BKRewardedAdResult::Failed);
+    });
+    return;
+  }
+  rewardedLoaded_ = false;
+  playing_ = true;
+  onScreen_ = OnScreen::Rewarded;
+  const auto& outcomes = services::GetAdNetworkConfig().rewardedOutcomes;
+  const BKRewardedAdResult result = outcomes.empty() ? BKRewardedAdResult::Finished : outcomes[outcomeIndex_++ % outcomes.size()];
+  Log::Info("Ads: rewarded video started", gameObject());
+  if (result == BKRewardedAdResult::Failed) {
+    // A video that cannot play is never shown.
+    Later([this] {
+      Log::Info("Ads: rewarded video failed", gameObject());
+      playing_ = false;
+      onScreen_ = OnScreen::None;
+      if (rewardedAdResultCallback) rewardedAdResultCallback(BKRewardedAdResult::Failed);
+      LoadRewarded();
+    });
+    return;
+  }
+  ++services::g_stats.rewardedShown;
+  Later([this, result] {
+    const std::string unit = First(rewardedUnits_);
+    Notify([&](AdSdkListener& l) { l.OnRewardedShown(unit); });
+    if (services::GetAdNetworkConfig().tapRewarded) Notify([&](AdSdkListener& l) { l.OnRewardedTapped(unit); });
+    Later(
+        [this, result] {
+          Log::Info(std::string("Ads: rewarded video ended: ") + RewardedResultName(result), gameObject());
+          playing_ = false;
+          onScreen_ = OnScreen::None;
+          if (rewardedAdResultCallback) rewardedAdResultCallback(result);
+          LoadRewarded();
+        },
+        services::GetAdNetworkConfig().rewardedSeconds);
+  });
+}
+
+void BKAdvertisementManager::loadBanner() {
+  if (bannerUnits_.empty()) {
+    Log::Warning("Ads: no banner ad unit; no banner loaded", gameObject());
+    return;
+  }
+  Later([this] {
+    bannerLoaded_ = true;
+    ++services::g_stats.bannersLoaded;
+    Log::Info("Ads: banner loaded", gameObject());
+    const float height = static_cast<float>(services::GetAdNetworkConfig().bannerHeight);
+    Notify([this, height](AdSdkListener& l) { l.OnAdLoaded(First(bannerUnits_), height); });
+    if (bannerShown_ && services::GetAdNetworkConfig().tapBanner) {
+      Notify([this](AdSdkListener& l) { l.OnBannerTapped(First(bannerUnits_)); });
+    }
+  });
+}
+
+void BKAdvertisementManager::showBanner() {
+  const bool wasVisible = bannerVisible();
+  bannerShown_ = true;
+  if (bannerVisible() && !wasVisible) {
+    Log::Info("Ads: banner shown", gameObject());
+    if (services::GetAdNetworkConfig().tapBanner) {
+      Later([this] {
+        if (bannerVisible()) Notify([this](AdSdkListener& l) { l.OnBannerTapped(First(bannerUnits_)); });
+      });
+    }
+  }
+}
+
+void BKAdvertisementManager::hideBanner() {
+  if (bannerVisible()) Log::Info("Ads: banner hidden", gameObject());
+  bannerShown_ = false;
+}
+
+void BKAdvertisementManager::ForceRefreshBanner(const std::string& adUnit) {
+  if (std::find(bannerUnits_.begin(), bannerUnits_.end(), adUnit) == bannerUnits_.end()) {
+    Log::Warning("Ads: refresh asked for an unknown banner ad unit", gameObject());
+    return;
+  }
+  Log::Info("Ads: banner refreshed", gameObject());
+  if (bannerLoaded_) {
+    Later([this, adUnit] {
+      const float height = static_cast<float>(services::GetAdNetworkConfig().bannerHeight);
+      Notify([&](AdSdkListener& l) { l.OnAdLoaded(adUnit, height); });
+    });
+  }
+}
+
+void BKAdvertisementManager::SimulateTap() {
+  switch (onScreen_) {
+    case OnScreen::Interstitial:
+      Later([this] { Notify([this](AdSdkListener& l) { l.OnInterstitialTapped(First(interstitialUnits_)); }); });
+      break;
+    case OnScreen::Rewarded:
+      Later([this] { Notify([this](AdSdkListener& l) { l.OnRewardedTapped(First(rewardedUnits_)); }); });
+      break;
+    case OnScreen::None:
+      if (bannerVisible()) Later([this] { Notify([this](AdSdkListener& l) { l.OnBannerTapped(First(bannerUnits_)); }); });
+      break;
+  }
+}
+
+}  // namespace StudioBrisko

@@ -1,0 +1,154 @@
+// The ad-mediation manager and the simulated ad network underneath it.
+//
+// The network stands in for a real mediation SDK: it initialises, loads ads,
+// shows them and raises its notifications in later frames, as the real one
+// would. What it answers (ready or not, how a rewarded video ends, banner
+// height, taps) comes from a JSON file so that runs can exercise every path.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "services/StoreReviewService.h"
+
+namespace StudioBrisko {
+
+enum class BKRewardedAdResult { Failed = 0, Skipped = 1, Finished = 2 };
+
+const char* RewardedResultName(BKRewardedAdResult result);
+
+// Notifications of the ad-mediation SDK, each with the ad unit it concerns.
+class AdSdkListener {
+ public:
+  virtual ~AdSdkListener() = default;
+  virtual void OnSdkInitialized(const std::string& /*adUnit*/) {}
+  virtual void OnAdLoaded(const std::string& /*adUnit*/, float /*height*/) {}
+  virtual void OnInterstitialShown(const std::string& /*adUnit*/) {}
+  virtual void OnRewardedShown(const std::string& /*adUnit*/) {}
+  virtual void OnRewardedTapped(const std::string& /*adUnit*/) {}
+  virtual void OnInterstitialTapped(const std::string& /*adUnit*/) {}
+  virtual void OnBannerTapped(const std::string& /*adUnit*/) {}
+};
+
+}  // namespace StudioBrisko
+
+namespace services {
+
+// How the simulated network behaves.
+struct AdNetworkConfig {
+  double interstitialReady = 1.0;  // chance that an interstitial load succeeds
+  double rewardedAvailable = 1.0;  // chance that a rewarded load succeeds
+  std::vector<StudioBrisko::BKRewardedAdResult> rewardedOutcomes{StudioBrisko::BKRewardedAdResult::Finished};  // cycled
+  int bannerHeight = 50;
+  bool tapBanner = false;        // the player taps each banner once it is shown
+  bool tapInterstitial = false;  // ... each interstitial
+  bool tapRewarded = false;      // ... each rewarded video
+  double rewardedSeconds = 0;    // real seconds a rewarded video plays before its result
+  double retrySeconds = 2;       // real seconds before a failed load is tried again
+  uint64_t seed = 1;
+};
+
+// Parses an ads file: {"interstitial_ready": true | false | 0..1, "rewarded_available": ...,
+// "rewarded_outcome": "Finished" | "Skipped" | "Failed" | [ ... cycled ], "banner_height": 50,
+// "tap_banner": false, "tap_interstitial": false, "tap_rewarded": false, "rewarded_seconds": 0,
+// "retry_seconds": 2, "seed": 1, "review": {"request_error": "NoError", "launch_error": "NoError"}}.
+// Every field is optional; unknown fields and wrong values are errors (field and reason).
+bool ParseAdNetworkConfig(const std::string& text, AdNetworkConfig* config, ReviewServiceConfig* review,
+                          std::string* error);
+
+// Reads an ads file and makes it this run's network (and store review) behaviour.
+// On failure nothing changes and `error` names the file, field and reason.
+bool LoadAdNetworkConfigFile(const std::string& path, std::string* error);
+
+void SetAdNetworkConfig(const AdNetworkConfig& config);
+const AdNetworkConfig& GetAdNetworkConfig();
+
+// What the network showed since start-up.
+struct AdNetworkStats {
+  int64_t interstitialsShown = 0;
+  int64_t rewardedShown = 0;
+  int64_t bannersLoaded = 0;
+};
+const AdNetworkStats& GetAdNetworkStats();
+
+}  // namespace services
+
+namespace StudioBrisko {
+
+class BKAdvertisementManager : public Component {
+  RB_COMPONENT(BKAdvertisementManager)
+
+ public:
+  static void Reflect(TypeBuilder<BKAdvertisementManager>& t);
+
+  // The one manager; created on a persistent object of the current scene when
+  // first asked for. Existing() never creates one.
+  static BKAdvertisementManager* Instance();
+  static BKAdvertisementManager* Existing();
+
+  void init(const std::vector<std::string>& rewardedVideoAdUnits, const std::vector<std::string>& bannerAdUnits,
+            const std::vector<std::string>& interstitialAdUnits);
+  std::function<void(BKRewardedAdResult)> rewardedAdResultCallback;
+  bool isRewardedVideoAvailable() const;
+  void showRewardedVideo();
+  bool isInterstitialReady() const;
+  void showInterstitial();
+  void loadBanner();
+  void showBanner();
+  void hideBanner();
+
+  // The SDK's own operation: reload the banner of this ad unit.
+  void ForceRefreshBanner(const std::string& adUnit);
+
+  void Subscribe(AdSdkListener* listener);
+  void Unsubscribe(AdSdkListener* listener);
+
+  // State of the simulated network, for tests and traces.
+  bool initialised() const { return initialised_; }
+  bool bannerLoaded() const { return bannerLoaded_; }
+  bool bannerVisible() const { return bannerLoaded_ && bannerShown_; }
+  bool playing() const { return playing_; }
+
+  // Asks the network to raise a tap on whatever is on screen (the banner when
+  // nothing else is), as a player's tap would.
+  void SimulateTap();
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  struct Pending {
+    long long frame;  // delivered in this frame or later
+    double realTime;  // ... once this much real time has passed
+    std::function<void()> action;
+  };
+  void Later(std::function<void()> action, double realDelay = 0);
+  void Notify(const std::function<void(AdSdkListener&)>& call);
+  bool Draw(double chance);
+  void LoadInterstitial();
+  void LoadRewarded();
+  std::string First(const std::vector<std::string>& units) const;
+
+  std::vector<std::string> rewardedUnits_, bannerUnits_, interstitialUnits_;
+  std::vector<AdSdkListener*> listeners_;
+  std::deque<Pending> pending_;
+  std::mt19937_64 random_;
+  size_t outcomeIndex_ = 0;
+  bool initStarted_ = false;
+  bool initialised_ = false;
+  bool interstitialLoaded_ = false;
+  bool rewardedLoaded_ = false;
+  bool bannerLoaded_ = false;
+  bool bannerShown_ = false;
+  bool playing_ = false;  // an interstitial or rewarded video is on screen
+  enum class OnScreen { None, Interstitial, Rewarded } onScreen_ = OnScreen::None;
+};
+
+}  // namespace StudioBrisko

@@ -1,0 +1,64 @@
+#include "services/InAppReviewController.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "services/RemoteConfig.h"
+
+namespace StudioBrisko {
+
+InAppReviewController* InAppReviewController::Instance = nullptr;
+
+void InAppReviewController::Reflect(TypeBuilder<InAppReviewController>& t) {
+  t.TypeHelp("Opens the store's review flow or the game's rating panel after the first level.");
+  t.Field("RateUsPanel", &InAppReviewController::RateUsPanel).Help("The game's rating panel, inactive until shown.");
+  t.Method("ShowRateUs", &InAppReviewController::ShowRateUs);
+  t.Property("GetShowRateUsAndroid", [](const InAppReviewController& c) { return c.GetShowRateUsAndroid(); });
+}
+
+bool InAppReviewController::GetShowRateUsAndroid() const {
+  return RemoteConfig::GetInstance().GetBool("show_native_android_rate_us", false);
+}
+
+void InAppReviewController::Awake() {
+  Instance = this;
+  _nativeReview = GetShowRateUsAndroid();
+  _reviewClient = std::make_unique<services::ReviewServiceClient>();
+  StartCoroutine(RequestReview());
+}
+
+void InAppReviewController::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+Routine InAppReviewController::RequestReview() {
+  std::shared_ptr<const services::ReviewOperation> request = _reviewClient->RequestReviewFlow();
+  co_await WaitUntil([request] { return request->IsDone(); });
+  if (request->error() == services::ReviewErrorCode::NoError) {
+    _reviewInfo = request->info();
+    co_await NextFrame();
+  } else {
+    Log::Error(std::string("InAppReviewTask: ") + services::ReviewErrorName(request->error()), gameObject());
+  }
+}
+
+Routine InAppReviewController::LaunchReview() {
+  std::shared_ptr<const services::ReviewOperation> launch = _reviewClient->LaunchReviewFlow(_reviewInfo);
+  co_await WaitUntil([launch] { return launch->IsDone(); });
+  _reviewInfo.reset();
+  if (launch->error() != services::ReviewErrorCode::NoError)
+    Log::Error(std::string("InAppReview: ") + services::ReviewErrorName(launch->error()), gameObject());
+}
+
+void InAppReviewController::ShowRateUs() {
+  if (_nativeReview) {
+    StartCoroutine(LaunchReview());
+    return;
+  }
+  if (!RateUsPanel) {
+    Log::Warning("InAppReviewController.ShowRateUs: no RateUsPanel set; no rating prompt", gameObject());
+    return;
+  }
+  RateUsPanel->SetActive(true);
+}
+
+}  // namespace StudioBrisko
