@@ -1,0 +1,120 @@
+// The `ragbrawl gestures` commands, run as a user would run them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class GesturesCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("gestures-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    const fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+
+  Result Run(const std::string& args) {
+    const std::string errFile = (dir / "stderr.txt").string();
+    const std::string command =
+        std::string(RAGBRAWL_BINARY_DIR) + "/bin/ragbrawl gestures " + args + " 2>" + errFile;
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errFile);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.err = ss.str();
+    return r;
+  }
+
+  // A quarter circle forward on the rim of the stick at 64 frames per second
+  // (exact binary frame times), then a hold at forward.
+  std::string QuarterCircleTrace() {
+    std::ostringstream csv;
+    csv.precision(10);
+    csv << "t,x,y\n";
+    int frame = 0;
+    auto row = [&](double x, double y) { csv << frame++ / 64.0 << ',' << x << ',' << y << '\n'; };
+    for (int i = 0; i < 5; ++i) row(0, 0);
+    for (int a = -90; a <= 0; a += 15) {
+      row(std::cos(a * M_PI / 180), std::sin(a * M_PI / 180));
+      row(std::cos(a * M_PI / 180), std::sin(a * M_PI / 180));
+    }
+    for (int i = 0; i < 70; ++i) row(1, 0);
+    return Write("qcf.csv", csv.str());
+  }
+
+  fs::path dir;
+  const std::string fighting = std::string(RAGBRAWL_ASSET_DIR) + "/gestures/fighting.json";
+};
+
+TEST_F(GesturesCli, DetectPrintsEachDetectionWithItsRowTime) {
+  const std::string trace = QuarterCircleTrace();
+  Result r = Run("detect --gestures " + fighting + " --trace " + trace);
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Forward is entered on frame 17 (t = 0.265625); the hold confirms it 64 frames later.
+  EXPECT_EQ(r.out, "t=1.266 Quarter Circle Forward\n");
+
+  r = Run("detect --gestures " + fighting + " --trace " + trace + " --json");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\"t\": 1.265625"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"gesture\": \"Quarter Circle Forward\""), std::string::npos) << r.out;
+
+  // A longer dwell time means the hold is too short to confirm.
+  r = Run("detect --gestures " + fighting + " --trace " + trace + " --traversal 1.5");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(GesturesCli, BadInputGivesOneErrorLineAndExitCodeTwo) {
+  const std::string goodTrace = QuarterCircleTrace();
+  const std::string badTrace = Write("bad.csv", "t,x,y\n0,0,0\n0.1,zero,0\n");
+  const std::string badGestures = Write("bad.json", R"([{"gestureName": "A", "gesturePath": ["NodeNowhere"]}])");
+  struct Case {
+    std::string args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"detect --gestures " + fighting + " --trace " + badTrace, "bad.csv: line 3: field x: not a finite number"},
+      {"detect --gestures " + badGestures + " --trace " + goodTrace,
+       "bad.json: [0].gesturePath[0]: unknown node name \"NodeNowhere\""},
+      {"detect --gestures " + fighting + " --trace " + goodTrace + " --arrival 2", "--arrival"},
+      {"detect --gestures " + fighting, "missing --trace"},
+      {"detect --gestures " + fighting + " --trace " + (dir / "none.csv").string(), "none.csv: cannot open file"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+}  // namespace
