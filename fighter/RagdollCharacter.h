@@ -1,0 +1,211 @@
+#pragma once
+// The active-ragdoll fighter. One component per fighter object: it owns the
+// body-part table and the joint-drive presets and runs the frame loop, balance,
+// locomotion, strikes, ragdoll mode switching and special moves. Bodies are
+// moved only through joint targets, joint drives, velocities and impulses.
+//
+// Body-part table (`PlayerParts`, fixed indices; see the kPart* constants):
+//   0 Body, 1 Pelvis, 2 UpperRightArm, 3 UpperLeftArm, 4 UpperRightLeg,
+//   5 LowerRightLeg, 6 RightFoot, 7 UpperLeftLeg, 8 LowerLeftLeg, 9 LeftFoot,
+//   10 ComMarker, 11 ComPointer (optional), 12 CameraRig (optional),
+//   13 LowerRightArm, 14 LowerLeftArm.
+// `JointParts` 0..9 are the joints of parts 0..9; 10 and 11 those of the forearms.
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Math.h"
+#include "engine/Reflection.h"
+#include "engine/Routine.h"
+#include "engine/physics/PhysicsTypes.h"
+
+class ConfigurableJoint;
+class HandContact;
+class HitController;
+class Rigidbody;
+class VirtualJoystick;
+
+class RagdollCharacter : public Component {
+  RB_COMPONENT(RagdollCharacter)
+
+ public:
+  // Roles of the body-part table.
+  static constexpr int kBody = 0;
+  static constexpr int kPelvis = 1;
+  static constexpr int kUpperRightArm = 2;
+  static constexpr int kUpperLeftArm = 3;
+  static constexpr int kUpperRightLeg = 4;
+  static constexpr int kLowerRightLeg = 5;
+  static constexpr int kRightFoot = 6;
+  static constexpr int kUpperLeftLeg = 7;
+  static constexpr int kLowerLeftLeg = 8;
+  static constexpr int kLeftFoot = 9;
+  static constexpr int kComMarker = 10;
+  static constexpr int kComPointer = 11;
+  static constexpr int kCameraRig = 12;
+  static constexpr int kLowerRightArm = 13;
+  static constexpr int kLowerLeftArm = 14;
+  static constexpr int kPartCount = 15;
+  static constexpr int kJointCount = 12;
+
+  // --- Fields, in declaration order (scene data overrides every one).
+  VirtualJoystick* variableJoystick = nullptr;
+  GameObject* player = nullptr;
+  GameObject* enemy = nullptr;
+  GameObject* targetWeapon = nullptr;
+  std::vector<GameObject*> weapons;
+  HitController* hitController = nullptr;
+  std::vector<GameObject*> PlayerParts;
+  std::vector<ConfigurableJoint*> JointParts;
+  GameObject* HeadObject = nullptr;
+  Rigidbody* Head = nullptr;
+  Rigidbody* RightHand = nullptr;
+  Rigidbody* LeftHand = nullptr;
+  Rigidbody* RightLeg = nullptr;
+  Rigidbody* LeftLeg = nullptr;
+  Vector3 COM{0, 0, 0};
+  float TouchForce = 0;
+  float JumpForce = 0;
+  float TimeStep = 0;
+  float LegsHeight = 0;
+  float FallFactor = 0;
+  float moveSpeed = 10;
+  float Step_R_Time = 0;
+  float Step_L_Time = 0;
+  bool StepR = false;
+  bool StepL = false;
+  bool WalkF = false;
+  bool WalkB = false;
+  bool Falling = false;
+  bool Fall = false;
+  bool StandUp = false;
+  bool flag = false;
+  bool Flag_Leg_R = false;
+  bool Flag_Leg_L = false;
+  // Joint-drive presets, built once at set-up from the strength fields below.
+  physics::JointDrive BalanceOn{0, 0, 0};
+  physics::JointDrive PoseOn{0, 0, 0};
+  physics::JointDrive DriveOff{0, 0, 0};
+  physics::JointDrive LegStiffness{0, 0, 0};
+  physics::JointDrive CoreStiffness{0, 0, 0};
+  physics::JointDrive PelvisStiffness{0, 0, 0};
+  physics::JointDrive Spring0{0, 0, 0};
+  physics::JointDrive Spring150{0, 0, 0};
+  physics::JointDrive Spring300{0, 0, 0};
+  physics::JointDrive Spring320{0, 0, 0};
+  physics::JointDrive Spring500{0, 0, 0};
+  physics::JointDrive LegSpring300{0, 0, 0};
+  physics::JointDrive LegSpring600{0, 0, 0};
+  Quaternion HeadTarget = Quat(0, 0, 0, 0);
+  Quaternion BodyTarget = Quat(0, 0, 0, 0);
+  Quaternion StartUpperRightArmTarget = Quat(0, 0, 0, 0);
+  Quaternion StartLowerRightArmTarget = Quat(0, 0, 0, 0);
+  Quaternion StartUpperLeftArmTarget = Quat(0, 0, 0, 0);
+  Quaternion StartLowerLeftArmTarget = Quat(0, 0, 0, 0);
+  Quaternion StartUpperRightLegTarget = Quat(0, 0, 0, 0);
+  Quaternion StartLowerRightLegTarget = Quat(0, 0, 0, 0);
+  Quaternion StartUpperLeftLegTarget = Quat(0, 0, 0, 0);
+  Quaternion StartLowerLeftLegTarget = Quat(0, 0, 0, 0);
+  bool jumping = false;
+  bool isJumping = false;
+  bool inAir = false;
+  bool punchingRight = false;
+  bool punchingLeft = false;
+  bool kickingRight = false;
+  bool kickingLeft = false;
+  bool balanced = true;
+  bool ResetPose = false;
+  bool isRagdoll = false;
+  bool startFight = false;
+  Vector3 fightTargetDir{0, 0, 0};
+  float balanceStrength = 5000;
+  float legStrength = 2000;
+  float coreStrength = 1500;
+  float limbStrength = 500;
+  float pelvisStrength = 600;
+  std::string thisPlayerLayer = "Default";
+  std::string punchLeft = "q";
+  std::string punchRight = "e";
+  std::string kickLeft = "z";
+  std::string kickRight = "c";
+  bool canPunch = true;
+  bool canKick = false;
+  float punchForce = 15;
+  Transform* punchAndKickTarget = nullptr;
+  bool autoHandContact = false;
+  bool autoAttack = false;
+  bool forceWithWeapon = false;
+  bool isSpecialMove = false;
+  float autoAttackTimer = 0;
+  float autoRotateTimer = 0;
+  float followPlayerTimer = 0;
+  float tmpJoystickY = 0;
+
+  // --- Set-up and the engine's schedule.
+  void Awake() override;        // one-time set-up
+  void Update() override;       // frame routine
+  void FixedUpdate() override;  // step routine
+  void StartFight();
+
+  // --- Balance, centre of mass and standing up.
+  void Calculate_COM();
+  void Balance();
+  void StandUping();
+
+  // --- Locomotion.
+  void PlayerRotation();
+  void PlayerMovement();
+  void PlayerCrouch();
+  void LegsMoving();
+
+  // --- Strikes.
+  void PlayerPunch();
+  void PlayerKick();
+  void PlayerPunchingRightFSM();
+  void PlayerPunchingLefttFSM();
+  void PlayerKickingLefttFSM();
+  void PlayerKickingRighttFSM();
+  GameObject* GetClosestWeapon(Transform* fromThis);
+  HandContact* getHandContactComponent();
+
+  // --- Ragdoll mode switching.
+  void ActivateRagdoll();
+  void DeactivateRagdoll();
+  void AlignPlayer();
+  void SetGravity(bool value);
+  void ShowCharacterPose();
+
+  // --- Special moves (no fifth move) and their tween update callbacks.
+  void deneme1();
+  void deneme2();
+  void deneme3();
+  void deneme4();
+  void deneme6();
+  void deneme7();
+  void changeMotionBlur(float newValue);
+  void changeMotionBlur2(float newValue);
+
+  // --- Timed routines of the strikes (recovery 0.3 s after each throw) and of
+  // the special moves (the follow-up after the launch).
+  Routine RightPunchRecovery();
+  Routine LeftPunchRecovery();
+  Routine RightKickRecovery();
+  Routine LeftKickRecovery();
+  Routine Deneme1Strike();
+  Routine Deneme2Strike();
+  Routine Deneme3Strike();
+  Routine Deneme4Strike();
+  Routine Deneme6Flip();
+  Routine Deneme7Headbutt();
+
+  // Helpers shared by the routines: body part, its rigid body, its joint.
+  GameObject* Part(int index) const;
+  Rigidbody* PartBody(int index) const;
+  ConfigurableJoint* PartJoint(int index) const;
+  // Gives a joint `drive` as its angular X drive and as its angular YZ drive.
+  static void SetDrive(ConfigurableJoint* joint, const physics::JointDrive& drive);
+  static void SetDrives(ConfigurableJoint* joint, const physics::JointDrive& xDrive,
+                        const physics::JointDrive& yzDrive);
+
+  static void Reflect(TypeBuilder<RagdollCharacter>& t);
+};
