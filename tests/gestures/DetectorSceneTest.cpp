@@ -1,0 +1,148 @@
+// The detector as a scene component: loaded from level data, driven by engine
+// frames, its dwell measured in game time.
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneLoader.h"
+#include "gestures/ContinuousJoystickGestureChecker.h"
+#include "gestures/GestureAssets.h"
+#include "gestures/Module.h"
+
+void RegisterTestTypes() { RegisterGestureTypes(); }
+
+namespace {
+
+using Nubbly::ContinuousJoystickGestureChecker;
+using Nubbly::JoystickGestureDefinition;
+
+// Feeds the on-screen stick to the detector on the same object every frame.
+class StickFeeder : public Component {
+  RB_COMPONENT(StickFeeder)
+
+ public:
+  void Update() override {
+    if (auto* d = GetComponent<ContinuousJoystickGestureChecker>()) d->UpdateCheck(Input::stick().x, Input::stick().y);
+  }
+};
+
+class ScriptedStick : public InputDriver {
+ public:
+  Vector2 stick{0, 0};
+  void Poll(InputFrame& next, double, long long) override { next.stick = stick; }
+};
+
+// Builds and wakes a level document in a fresh scene.
+void LoadLevel(Engine& engine, const Json& document, const std::string& source) {
+  engine.scene().Awaken(SceneLoader::BuildLevel(engine.scene(), document, source));
+}
+
+const char* kLevel = R"({"objects": [{"name": "Detector", "components": [
+    {"type": "ContinuousJoystickGestureChecker", "gesturesToDetect": "gestures/fighting.json", "debug": false},
+    {"type": "StickFeeder"}]}]})";
+
+class DetectorInScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TypeRegistry::Add<StickFeeder>();
+    engine.SetInputDriver(&input);
+    LoadLevel(engine, Json::parse(kLevel), "level.json");
+    detector = engine.scene().Find("Detector")->GetComponent<ContinuousJoystickGestureChecker>();
+    ASSERT_NE(detector, nullptr);
+    detector->OnGestureDetected.Add([this](const JoystickGestureDefinition& g) {
+      detected.push_back(g.gestureName);
+      detectedAtFrame = engine.clock().frameCount;
+    });
+  }
+
+  // Down, down-forward, forward on the rim: a quarter circle forward.
+  void QuarterCircle() {
+    for (Vector2 p : {Vector2(0, -1), Vector2(0.7071f, -0.7071f), Vector2(1, 0)}) {
+      input.stick = p;
+      engine.RunFrame();
+    }
+  }
+
+  Engine engine;
+  ScriptedStick input;
+  ContinuousJoystickGestureChecker* detector = nullptr;
+  std::vector<std::string> detected;
+  long long detectedAtFrame = 0;
+};
+
+TEST_F(DetectorInScene, LoadsTheGestureFileAndDetectsOnRest) {
+  EXPECT_GE(detector->gesturesToDetect.size(), 8u);
+  EXPECT_FLOAT_EQ(detector->arrivalDistance, 0.25f);
+  EXPECT_FLOAT_EQ(detector->nodeTraversalTime, 1.0f);
+  QuarterCircle();
+  const long long enteredAt = engine.clock().frameCount;
+  engine.RunFrames(70);
+  ASSERT_EQ(detected, std::vector<std::string>{"Quarter Circle Forward"});
+  // 60 frames of 1/60 s sum to a hair under one second in single precision.
+  EXPECT_GE(detectedAtFrame - enteredAt, 60);
+  EXPECT_LE(detectedAtFrame - enteredAt, 61);
+}
+
+TEST_F(DetectorInScene, HalfTimeScaleDoublesTheDwell) {
+  Time::SetTimeScale(0.5f);
+  QuarterCircle();
+  const long long enteredAt = engine.clock().frameCount;
+  engine.RunFrames(100);
+  EXPECT_TRUE(detected.empty()) << "confirmed after less than a second of game time";
+  engine.RunFrames(30);
+  ASSERT_EQ(detected.size(), 1u);
+  EXPECT_GE(detectedAtFrame - enteredAt, 120);
+  EXPECT_LE(detectedAtFrame - enteredAt, 121);
+}
+
+TEST(DetectorSceneData, GestureReferencesAndTheirErrors) {
+  Engine engine;
+  const Json good = Json::parse(R"({"objects": [{"name": "D", "components": [
+      {"type": "ContinuousJoystickGestureChecker", "arrivalDistance": 0.3,
+       "gesturesToDetect": ["gestures/fighting.json#Dragon Punch",
+                            {"gestureName": "Tap Right", "gesturePath": ["NodeInnerRight"]}]}]}]})");
+  LoadLevel(engine, good, "good.json");
+  auto* d = engine.scene().Find("D")->GetComponent<ContinuousJoystickGestureChecker>();
+  ASSERT_EQ(d->gesturesToDetect.size(), 2u);
+  EXPECT_EQ(d->gesturesToDetect[0]->gestureName, "Dragon Punch");
+  EXPECT_EQ(d->gesturesToDetect[1]->gestureName, "Tap Right");
+  EXPECT_FLOAT_EQ(d->arrivalDistance, 0.3f);
+  // Shared data: the same file entry is the same definition everywhere.
+  EXPECT_EQ(d->gesturesToDetect[0].get(), Nubbly::GestureAssets::Find("gestures/fighting.json#Dragon Punch").get());
+
+  // A copy of the object refers to the same shared definitions.
+  GameObject* copy = Instantiate(engine.scene().Find("D"));
+  auto* c = copy->GetComponent<ContinuousJoystickGestureChecker>();
+  ASSERT_EQ(c->gesturesToDetect.size(), 2u);
+  EXPECT_EQ(c->gesturesToDetect[0].get(), d->gesturesToDetect[0].get());
+  EXPECT_EQ(c->gesturesToDetect[1]->gesturePath, d->gesturesToDetect[1]->gesturePath);
+
+  struct Case {
+    const char* field;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"("gestures/fighting.json#Nope")", "no gesture named \"Nope\""},
+      {R"("gestures/fighting.json")", "expected \"file#gesture name\""},
+      {R"(["gestures/missing.json#A"])", "missing.json: cannot open file"},
+      {R"([{"gestureName": "X"}])", "missing field \"gesturePath\""},
+      {R"(5)", "array of gestures or a gesture file name"},
+  };
+  for (const Case& k : cases) {
+    const std::string field = std::string(k.field);
+    // A lone reference string is put in a list so that it is read as one gesture entry.
+    const std::string value = field.front() == '"' ? "[" + field + "]" : field;
+    const Json doc = Json::parse(std::string(R"({"objects": [{"name": "E", "components": [{"type": "ContinuousJoystickGestureChecker", "gesturesToDetect": )") +
+                                 value + "}]}]}");
+    try {
+      LoadLevel(engine, doc, "bad.json");
+      ADD_FAILURE() << "accepted " << value;
+    } catch (const SceneLoadError& e) {
+      EXPECT_EQ(e.file(), "bad.json");
+      EXPECT_NE(e.jsonPath().find("/components/0/gesturesToDetect"), std::string::npos) << e.jsonPath();
+      EXPECT_NE(std::string(e.what()).find(k.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
