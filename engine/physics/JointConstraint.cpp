@@ -1,0 +1,270 @@
+// Rows of a configurable joint for Bullet's sequential-impulse solver.
+//
+// Sign convention of every row: J v = (velocity of A's side) - (velocity of B's
+// side) along the row's direction; the solver drives J v to `rhs`, with the
+// impulse bounded by [lo, hi] (positive impulse pushes A along +n, B along -n).
+//
+// A drive of spring k and damper d at solver step h is the implicit (backward
+// Euler) spring-damper written as a soft constraint:
+//     ERP = h k / (h k + d),  softness gamma = 1 / (h (h k + d))   (impulse units)
+// SoftRowSolver turns gamma into the solver's row form. A constant torque t then
+// settles at a deflection t / k, and any spring is stable.
+#include <cmath>
+
+#include "engine/physics/internal/PhysicsInternal.h"
+
+namespace physics {
+
+namespace {
+
+constexpr btScalar kHardErp = 0.4f;          // position correction of locked and limited rows per solver step
+constexpr btScalar kLimitMargin = 0.1f;      // radians / metres: limit rows appear this close to a limit
+constexpr btScalar kLinearLimitMargin = 0.02f;
+
+
+btScalar WrapAngle(btScalar a) {
+  while (a > SIMD_PI) a -= SIMD_2_PI;
+  while (a < -SIMD_PI) a += SIMD_2_PI;
+  return a;
+}
+
+// Rotation vector (axis * angle, angle in [0, pi]) of a unit quaternion.
+btVector3 RotationVector(btQuaternion q) {
+  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+  btVector3 v(q.x(), q.y(), q.z());
+  const btScalar s = v.length();
+  if (s < btScalar(1e-7)) return v * 2;
+  const btScalar angle = 2 * std::atan2(s, q.w());
+  return v * (angle / s);
+}
+
+btScalar Radians(float degrees) { return btScalar(degrees) * SIMD_RADS_PER_DEG; }
+
+bool Active(const JointDrive& d) { return d.positionSpring > 0 || d.positionDamper > 0; }
+
+}  // namespace
+
+JointConstraint::JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joint)
+    : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), joint_(joint) {
+  setUserConstraintType(kUserType);
+}
+
+void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
+                                  const btContactSolverInfo& infoGlobal) {
+  btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, infoGlobal);
+  // Bullet has set each row up as  dLambda = D (b - J v) - cfm lambda  with
+  // D = 1 / K. A soft row of softness gamma needs D' = 1 / (K + gamma) and
+  // cfm = gamma D' (the form that converges for any gamma); rescale it here.
+  const btTypedConstraint* current = nullptr;
+  int row = 0;
+  for (int i = 0; i < m_tmpSolverNonContactConstraintPool.size(); ++i) {
+    btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[i];
+    const auto* owner = static_cast<const btTypedConstraint*>(c.m_originalContactPoint);
+    if (owner != current) {
+      current = owner;
+      row = 0;
+    }
+    const int index = row++;
+    if (!owner || owner->getUserConstraintType() != JointConstraint::kUserType) continue;
+    const btScalar gamma = static_cast<const JointConstraint*>(owner)->rowSoftness(index);
+    if (gamma <= 0 || c.m_jacDiagABInv <= 0) continue;
+    const btScalar d = c.m_jacDiagABInv;
+    const btScalar soft = d / (1 + gamma * d);
+    c.m_rhs *= soft / d;
+    c.m_cfm = gamma * soft;
+    c.m_jacDiagABInv = soft;
+  }
+}
+
+btScalar JointConstraint::angularMass(const btVector3& n) const {
+  const btRigidBody& a = getRigidBodyA();
+  const btRigidBody& b = getRigidBodyB();
+  return (a.getInvInertiaTensorWorld() * n).dot(n) + (b.getInvInertiaTensorWorld() * n).dot(n);
+}
+
+void JointConstraint::addLinearRow(const btVector3& n, const btVector3& rA, const btVector3& rB, btScalar rhs,
+                                   btScalar lo, btScalar hi) {
+  if (rowCount_ >= 12) return;
+  Row& r = rows_[rowCount_++];
+  r.linA = n;
+  r.angA = rA.cross(n);
+  r.linB = -n;
+  r.angB = -rB.cross(n);
+  r.rhs = rhs;
+  r.gamma = 0;
+  r.lo = lo;
+  r.hi = hi;
+}
+
+void JointConstraint::addAngularRow(const btVector3& n, btScalar rhs, btScalar gamma, btScalar lo, btScalar hi) {
+  if (rowCount_ >= 12) return;
+  Row& r = rows_[rowCount_++];
+  r.linA = btVector3(0, 0, 0);
+  r.angA = n;
+  r.linB = btVector3(0, 0, 0);
+  r.angB = -n;
+  r.rhs = rhs;
+  r.gamma = gamma;
+  r.lo = lo;
+  r.hi = hi;
+}
+
+static JointConstraint::Frames WorldFrames(const JointState& j, const btRigidBody& rbA, const btRigidBody& rbB) {
+  const BodyState& bs = j.body->state();
+  JointConstraint::Frames f;
+  f.b = rbB.getCenterOfMassTransform() * bs.principalInv * j.frameB;
+  if (j.frame.connectedBody) {
+    const BodyState& as = j.frame.connectedBody->state();
+    f.a = rbA.getCenterOfMassTransform() * as.principalInv * j.frameA;
+  } else {
+    f.a = j.frameA;
+  }
+  return f;
+}
+
+btQuaternion JointConstraint::relativeRotation() const {
+  const Frames f = WorldFrames(joint_, getRigidBodyA(), getRigidBodyB());
+  return f.a.getRotation().inverse() * f.b.getRotation();
+}
+
+void JointConstraint::buildRows(btScalar h) {
+  rowCount_ = 0;
+  const btRigidBody& rbA = getRigidBodyA();
+  const btRigidBody& rbB = getRigidBodyB();
+  if (rbA.getInvMass() == 0 && rbB.getInvMass() == 0) return;
+  const JointSettings& s = joint_.settings;
+  const btScalar fps = 1 / h;
+  const Frames f = WorldFrames(joint_, rbA, rbB);
+  const btMatrix3x3& basisA = f.a.getBasis();
+  const btMatrix3x3& basisB = f.b.getBasis();
+
+  // Linear: B's anchor relative to A's, along A's joint axes.
+  const JointMotion linear[3] = {s.xMotion, s.yMotion, s.zMotion};
+  const btVector3 pA = f.a.getOrigin(), pB = f.b.getOrigin();
+  const btVector3 rA = pA - rbA.getCenterOfMassPosition();
+  const btVector3 rB = pB - rbB.getCenterOfMassPosition();
+  const btVector3 d = pB - pA;
+  for (int i = 0; i < 3; ++i) {
+    if (linear[i] == JointMotion::Free) continue;
+    const btVector3 n = basisA.getColumn(i);
+    const btScalar sPos = d.dot(n);
+    if (linear[i] == JointMotion::Locked) {
+      addLinearRow(n, rA, rB, kHardErp * fps * sPos, -SIMD_INFINITY, SIMD_INFINITY);
+      continue;
+    }
+    const btScalar limit = btMax(btScalar(0), btScalar(s.linearLimit));
+    if (sPos > limit - kLinearLimitMargin) {
+      const btScalar gap = limit - sPos;  // negative when violated
+      addLinearRow(n, rA, rB, -gap * fps * (gap < 0 ? kHardErp : 1), 0, SIMD_INFINITY);
+    }
+    if (sPos < -limit + kLinearLimitMargin) {
+      const btScalar gap = sPos + limit;
+      addLinearRow(n, rA, rB, gap * fps * (gap < 0 ? kHardErp : 1), -SIMD_INFINITY, 0);
+    }
+  }
+
+  // Angular limits: twist about X (seen on B), swings about A's Y and Z.
+  const btQuaternion rel = f.a.getRotation().inverse() * f.b.getRotation();
+  btQuaternion q = rel;
+  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+  const btScalar twist = WrapAngle(2 * std::atan2(q.x(), q.w()));
+  btQuaternion twistQ(q.x(), 0, 0, q.w());
+  if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
+  twistQ.normalize();
+  const btVector3 swing = RotationVector(q * twistQ.inverse());
+  const JointMotion angular[3] = {s.angularXMotion, s.angularYMotion, s.angularZMotion};
+  const btScalar angle[3] = {twist, swing.y(), swing.z()};
+  const btVector3 axes[3] = {basisB.getColumn(0), basisA.getColumn(1), basisA.getColumn(2)};
+  for (int i = 0; i < 3; ++i) {
+    if (angular[i] == JointMotion::Free) continue;
+    const btVector3& n = axes[i];
+    if (angularMass(n) <= SIMD_EPSILON) continue;
+    if (angular[i] == JointMotion::Locked) {
+      addAngularRow(n, kHardErp * fps * angle[i], 0, -SIMD_INFINITY, SIMD_INFINITY);
+      continue;
+    }
+    btScalar low, high;
+    if (i == 0) {
+      low = Radians(s.lowAngularXLimit);
+      high = Radians(s.highAngularXLimit);
+      if (low > high) std::swap(low, high);
+    } else {
+      high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
+      low = -high;
+    }
+    if (angle[i] > high - kLimitMargin) {
+      const btScalar gap = high - angle[i];
+      addAngularRow(n, -gap * fps * (gap < 0 ? kHardErp : 1), 0, 0, SIMD_INFINITY);
+    }
+    if (angle[i] < low + kLimitMargin) {
+      const btScalar gap = angle[i] - low;
+      addAngularRow(n, gap * fps * (gap < 0 ? kHardErp : 1), 0, -SIMD_INFINITY, 0);
+    }
+  }
+
+  DriveAxis drives[3];
+  const int count = driveAxes(f, h, drives);
+  for (int i = 0; i < count; ++i) {
+    const DriveAxis& a = drives[i];
+    addAngularRow(a.n, a.erp / h * a.phi, a.gamma, -a.maxImpulse, a.maxImpulse);
+  }
+}
+
+int JointConstraint::driveAxes(const Frames& f, btScalar h, DriveAxis* out) const {
+  const JointSettings& s = joint_.settings;
+  const bool driveX = Active(s.angularXDrive) && s.angularXMotion != JointMotion::Locked;
+  const bool driveY = Active(s.angularYZDrive) && s.angularYMotion != JointMotion::Locked;
+  const bool driveZ = Active(s.angularYZDrive) && s.angularZMotion != JointMotion::Locked;
+  if (!driveX && !driveY && !driveZ) return 0;
+  btQuaternion target = ToBt(s.targetRotation);
+  if (!(target.length2() > btScalar(1e-12)) || !std::isfinite(target.length2())) target = btQuaternion::getIdentity();
+  target.normalize();
+  const btQuaternion goal = target.inverse();
+  const btQuaternion rel = f.a.getRotation().inverse() * f.b.getRotation();
+  const btVector3 error = RotationVector(rel.inverse() * goal);  // in B's joint frame
+  const btMatrix3x3& basisB = f.b.getBasis();
+  const bool on[3] = {driveX, driveY, driveZ};
+  int count = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!on[i]) continue;
+    const JointDrive& drive = i == 0 ? s.angularXDrive : s.angularYZDrive;
+    DriveAxis& a = out[count];
+    a.n = basisB.getColumn(i);
+    a.mass = angularMass(a.n);
+    if (a.mass <= SIMD_EPSILON) continue;
+    a.k = btMax(btScalar(0), btScalar(drive.positionSpring));
+    a.d = btMax(btScalar(0), btScalar(drive.positionDamper));
+    const btScalar denom = h * a.k + a.d;
+    a.erp = h * a.k / denom;
+    a.gamma = 1 / (h * denom);
+    a.phi = -error[i];  // B's angle past the goal
+    a.maxImpulse = std::isfinite(drive.maximumForce) ? btFabs(btScalar(drive.maximumForce)) * h : SIMD_INFINITY;
+    ++count;
+  }
+  return count;
+}
+
+void JointConstraint::getInfo1(btConstraintInfo1* info) {
+  buildRows(joint_.world->state().substepTime);
+  info->m_numConstraintRows = rowCount_;
+  info->nub = 0;
+}
+
+void JointConstraint::getInfo2(btConstraintInfo2* info) {
+  const int skip = info->rowskip;
+  for (int i = 0; i < rowCount_; ++i) {
+    const Row& r = rows_[i];
+    for (int k = 0; k < 3; ++k) {
+      info->m_J1linearAxis[i * skip + k] = r.linA[k];
+      info->m_J1angularAxis[i * skip + k] = r.angA[k];
+      if (info->m_J2linearAxis) info->m_J2linearAxis[i * skip + k] = r.linB[k];
+      info->m_J2angularAxis[i * skip + k] = r.angB[k];
+    }
+    info->m_constraintError[i * skip] = r.rhs;
+    info->cfm[i * skip] = 0;  // softness is applied by SoftRowSolver
+    info->m_lowerLimit[i * skip] = r.lo;
+    info->m_upperLimit[i * skip] = r.hi;
+  }
+}
+
+}  // namespace physics

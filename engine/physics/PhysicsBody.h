@@ -1,0 +1,92 @@
+#pragma once
+// A rigid body (or a static collider) of a physics World. Its pose is the pose of
+// the object frame the caller placed its shapes in; the centre of mass and the
+// principal axes are derived from the shapes and kept inside.
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsTypes.h"
+
+namespace physics {
+
+class World;
+struct BodyState;
+
+struct BodyDesc {
+  Vector3 position{0, 0, 0};
+  Quaternion rotation{1, 0, 0, 0};
+  bool isStatic = false;  // never moves; mass ignored; plane shapes allowed
+  float mass = 1.0f;
+  bool kinematic = false;
+  bool useGravity = true;
+  int constraints = Freeze::None;
+  CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  std::vector<ShapeDesc> shapes;
+  void* user = nullptr;
+};
+
+class Body {
+ public:
+  ~Body();
+  Body(const Body&) = delete;
+  Body& operator=(const Body&) = delete;
+
+  void* user() const;
+  bool isStatic() const;
+
+  // Object-frame pose. Setting it teleports: velocities are kept, nothing is swept.
+  Vector3 position() const;
+  Quaternion rotation() const;
+  void setPosition(const Vector3& p);
+  void setRotation(const Quaternion& q);
+  void setPose(const Vector3& p, const Quaternion& q);
+
+  Vector3 velocity() const;
+  void setVelocity(const Vector3& v);
+  Vector3 angularVelocity() const;  // radians per second, world axes
+  void setAngularVelocity(const Vector3& w);
+
+  float mass() const;
+  void setMass(float m);
+  bool useGravity() const;
+  void setUseGravity(bool on);
+  // A kinematic body is moved only by setting its pose; forces, impulses and
+  // gravity leave it alone, and dynamic bodies bounce off it.
+  bool isKinematic() const;
+  void setKinematic(bool on);
+  CollisionDetectionMode collisionDetectionMode() const;
+  void setCollisionDetectionMode(CollisionDetectionMode m);
+  int constraints() const;
+  void setConstraints(int flags);
+  float drag() const;
+  float angularDrag() const;
+  void setDrag(float linear, float angular);
+
+  // Forces and impulses take effect in the next step (reading the velocity right
+  // after an impulse still gives the old value).
+  void addForce(const Vector3& f, ForceMode mode = ForceMode::Force);
+  void addForceAtPosition(const Vector3& f, const Vector3& worldPoint, ForceMode mode = ForceMode::Force);
+  void addTorque(const Vector3& t, ForceMode mode = ForceMode::Force);
+
+  Vector3 worldCenterOfMass() const;
+
+  // Replaces every shape; mass distribution follows the new shapes.
+  void setShapes(std::vector<ShapeDesc> shapes);
+  const std::vector<ShapeDesc>& shapes() const;
+
+  // A disabled body is out of the world: no contacts, no joints acting on it.
+  bool enabled() const;
+  void setEnabled(bool on);
+
+  World& world() const;
+  BodyState& state() const { return *s_; }
+
+ private:
+  friend class World;
+  explicit Body(std::unique_ptr<BodyState> s);
+  std::unique_ptr<BodyState> s_;
+};
+
+}  // namespace physics

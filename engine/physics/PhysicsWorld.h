@@ -1,0 +1,63 @@
+#pragma once
+// The physics world: bodies, joints, ignored shape pairs, and the step.
+//
+// One step(dt) runs `substeps` solver steps of dt / substeps each (default 4:
+// fewer lets strongly driven ragdolls wobble and light ones fold; see
+// bench/physics_bench.cpp for the cost). After a step, contactEvents() lists the
+// shape pairs that began touching (once per touching episode; triggers never)
+// and brokenJoints() the joints that broke. Deterministic: the same calls in the
+// same order give the same results, bit for bit.
+#include <memory>
+#include <vector>
+
+#include "engine/physics/PhysicsBody.h"
+#include "engine/physics/PhysicsJoint.h"
+
+namespace physics {
+
+struct WorldState;
+
+class World {
+ public:
+  static constexpr int kDefaultSubsteps = 4;
+
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  Vector3 gravity() const;
+  void setGravity(const Vector3& g);
+  int substeps() const;
+  void setSubsteps(int n);  // at least 1
+  int solverIterations() const;
+  void setSolverIterations(int n);
+
+  Body* createBody(const BodyDesc& desc);
+  // Removes the body and every joint attached to it.
+  void destroyBody(Body* body);
+
+  // Captures the joint frames from the current poses (the joint's "start").
+  Joint* createJoint(Body* body, const JointFrameDesc& frame, const JointSettings& settings = {},
+                     void* user = nullptr);
+  void destroyJoint(Joint* joint);
+
+  // Shapes are named by their ShapeDesc::key.
+  void ignoreCollision(const void* shapeA, const void* shapeB, bool ignore = true);
+  bool isIgnoringCollision(const void* shapeA, const void* shapeB) const;
+
+  void step(float dt);
+
+  const std::vector<ContactEvent>& contactEvents() const;
+  const std::vector<Joint*>& brokenJoints() const;
+
+  // Bodies in creation order.
+  const std::vector<Body*>& bodies() const;
+
+  WorldState& state() const { return *s_; }
+
+ private:
+  std::unique_ptr<WorldState> s_;
+};
+
+}  // namespace physics
