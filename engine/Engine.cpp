@@ -252,7 +252,8 @@ void Scene::FlushDestroyed() {
 
 void Scene::DestroyAllExceptPersistent() {
   for (auto* o : roots())
-    if (!o->dontDestroyOnLoad_) {
+    // Objects of a level being built (not yet in the scene) are not the old level's.
+    if (!o->dontDestroyOnLoad_ && o->inScene_) {
       o->pendingDestroy_ = true;
       DestroyNow(o);
     }
