@@ -3,6 +3,8 @@
 // solver substep counts (the world's default is World::kDefaultSubsteps).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "tests/physics/TestRagdoll.h"
 
 namespace {
@@ -14,12 +16,19 @@ void BM_PhysicsStepTwoFighters(benchmark::State& state) {
   physics::testing::BuildTestRagdoll(world, {0, 0, -0.6f}, 0);
   physics::testing::BuildTestRagdoll(world, {0, 0, 0.6f}, 180);
   for (int i = 0; i < 50; ++i) world.step(0.02f);  // settle on the ground first
-  for (auto _ : state) world.step(0.02f);
-  // Per-iteration time, in microseconds, divided by the two fighters.
-  state.counters["us_per_fighter_step"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 2 / 1e6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    world.step(0.02f);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_fighter_step"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * 2);
 }
-BENCHMARK(BM_PhysicsStepTwoFighters)->Arg(2)->Arg(physics::World::kDefaultSubsteps)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStepTwoFighters)
+    ->ArgName("substeps")
+    ->Arg(2)
+    ->Arg(physics::World::kDefaultSubsteps)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -365,7 +365,7 @@ World::World() : s_(std::make_unique<WorldState>()) {
                                                            s_->solver.get(), s_->config.get());
   s_->dynamics->setGravity(s_->gravity);
   btContactSolverInfo& info = s_->dynamics->getSolverInfo();
-  info.m_numIterations = 10;
+  info.m_numIterations = 8;
   info.m_restitutionVelocityThreshold = 1.0f;  // slower impacts do not bounce
 }
 

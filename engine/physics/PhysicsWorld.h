@@ -2,7 +2,8 @@
 // The physics world: bodies, joints, ignored shape pairs, and the step.
 //
 // One step(dt) runs `substeps` solver steps of dt / substeps each (default 4:
-// fewer lets strongly driven ragdolls wobble and light ones fold; see
+// with 2 the test ragdoll neither stands nor takes a shove; 4 costs about
+// 130 us per fighter per step with 8 solver iterations; see
 // bench/physics_bench.cpp for the cost). After a step, contactEvents() lists the
 // shape pairs that began touching (once per touching episode; triggers never)
 // and brokenJoints() the joints that broke. Deterministic: the same calls in the
