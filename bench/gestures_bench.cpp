@@ -1,38 +1,16 @@
 // Per-call cost of the continuous gesture detector with 32 configured gestures:
 // a resting stick (the common frame) and a call that enters a new node (history
-// search against every candidate). Heap allocations per call are counted by a
-// bench-only replacement of the global allocation functions.
+// search against every candidate). Heap allocations per call come from the
+// bench program's allocation counter.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <memory>
 #include <vector>
 
+#include "bench/AllocCounter.h"
 #include "engine/Engine.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/NubblyInput.h"
-
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-// Replacing the global allocation functions is the point here; GCC's pairing
-// heuristics cannot see that every one of them ends in malloc / free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -74,13 +52,13 @@ void BM_GestureDetectorResting(benchmark::State& state) {
   auto detector = MakeDetector();
   const Vector2 at = NubblyInput::NodeOuterLeft();
   detector->UpdateCheck(at.x, at.y);  // enter the node once
-  const long long before = g_allocations.load();
+  const std::uint64_t before = AllocCounter::count();
   for (auto _ : state) {
     detector->UpdateCheck(at.x, at.y);
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_call"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(AllocCounter::count() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_GestureDetectorResting);
 
@@ -92,7 +70,7 @@ void BM_GestureDetectorEnterNode(benchmark::State& state) {
   const Vector2 b = NubblyInput::NodeOuterUp();
   for (int i = 0; i < 20; ++i) detector->UpdateCheck(i % 2 ? a.x : b.x, i % 2 ? a.y : b.y);  // fill the history
   bool flip = false;
-  const long long before = g_allocations.load();
+  const std::uint64_t before = AllocCounter::count();
   for (auto _ : state) {
     const Vector2 p = flip ? a : b;
     flip = !flip;
@@ -100,7 +78,7 @@ void BM_GestureDetectorEnterNode(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.counters["allocs_per_call"] =
-      benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(AllocCounter::count() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_GestureDetectorEnterNode);
 
