@@ -1,0 +1,282 @@
+#include "app/runner/FightRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/runner/InputScript.h"
+#include "app/runner/PlayerBot.h"
+#include "camera/Module.h"
+#include "combat/HitController.h"
+#include "engine/Log.h"
+#include "engine/Module.h"
+#include "engine/SceneLoader.h"
+#include "engine/StateMachine.h"
+#include "engine/physics/Module.h"
+#include "fighter/Module.h"
+#include "fighter/RagdollCharacter.h"
+#include "gestures/Module.h"
+#include "props/Module.h"
+#include "services/Module.h"
+#include "services/SettingsFile.h"
+
+std::string DefaultLevelPath() { return Resources::Path("levels/arena.json"); }
+
+void RegisterGameTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterEngineTypes();
+  RegisterPhysicsTypes();
+  RegisterServicesTypes();
+  RegisterFightTypes();
+  RegisterCameraTypes();
+  RegisterGestureTypes();
+  RegisterPropsTypes();
+}
+
+namespace {
+std::string Fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+bool Finite(const Transform& t) { return IsFinite(t.position()) && IsFinite(t.rotation()); }
+}  // namespace
+
+float FightSession::HealthOf(const HitController* h) {
+  if (!h || !h->healthBarFSM) return 1.0f;
+  auto* fsm = h->healthBarFSM->GetComponent<StateMachineComponent>();
+  return fsm && fsm->HasVariable("tempValue") ? fsm->GetFloat("tempValue") : 1.0f;
+}
+
+FightSession::FightSession(const FightOptions& options) : options_(options) {
+  wallStart_ = std::chrono::steady_clock::now();
+  RegisterGameTypes();
+  if (options_.level.empty()) options_.level = DefaultLevelPath();
+  if (!(options_.maxSeconds > 0)) throw FightSetupError("--seconds must be a positive number");
+  engine_ = std::make_unique<Engine>();
+  engine_->SetSeed(options_.seed);
+
+  if (!options_.settings.empty()) {
+    std::string error;
+    const auto result = services::LoadSettingsFile(options_.settings, &error);
+    if (result == services::SettingsLoad::Unreadable) throw FightSetupError(error);
+    // A faulty document was logged by the loader; the run goes on with what was stored.
+  }
+
+  if (options_.input == "idle") {
+    // No input at all.
+  } else if (options_.input == "bot") {
+    driver_ = std::make_unique<PlayerBot>(*engine_, options_.seed);
+  } else {
+    try {
+      driver_ = std::make_unique<ScriptedInput>(LoadInputScript(options_.input));
+    } catch (const InputScriptError& e) {
+      throw FightSetupError(e.what());
+    }
+  }
+  engine_->SetInputDriver(driver_.get());
+
+  try {
+    engine_->LoadLevel(options_.level);
+  } catch (const SceneLoadError& e) {
+    throw FightSetupError(e.what());
+  }
+  levelLoadsSeen_ = engine_->levelLoadCount();
+  FindFighters();
+
+  if (!options_.trace.empty()) {
+    trace_.open(options_.trace, std::ios::binary | std::ios::trunc);
+    if (!trace_) throw FightSetupError(options_.trace + ": cannot write the trace file");
+    trace_ << "t,fighter,pelvis_x,pelvis_y,pelvis_z,body_y,com_x,com_y,com_z,facing_z,fall,falling,walk_f,walk_b,"
+              "health,dead,stunned\n";
+  }
+}
+
+FightSession::~FightSession() {
+  if (engine_) engine_->SetInputDriver(nullptr);
+}
+
+void FightSession::FindFighters() {
+  std::vector<Fighter> found;
+  for (GameObject* o : engine_->scene().objects()) {
+    auto* body = o->GetComponent<RagdollCharacter>();
+    if (!body) continue;
+    Fighter f;
+    f.object = o;
+    f.body = body;
+    f.hits = o->GetComponent<HitController>();
+    f.stats.name = o->name;
+    f.stats.tag = o->tag;
+    // Keep the counts of a fighter that was there before a reload.
+    for (const auto& old : fighters_)
+      if (old.stats.name == f.stats.name) {
+        f.stats = old.stats;
+        f.stats.dead = false;
+      }
+    f.lastHealth = HealthOf(f.hits);
+    f.stats.health = f.lastHealth;
+    found.push_back(std::move(f));
+  }
+  fighters_ = std::move(found);
+}
+
+void FightSession::Note(const std::string& line) {
+  timeline_.push_back("t=" + Fixed(engine_->clock().time, 2) + " " + line);
+}
+
+void FightSession::Observe() {
+  const double dt = engine_->clock().deltaTime;
+  for (auto& f : fighters_) {
+    const float health = HealthOf(f.hits);
+    if (health < f.lastHealth - 1e-6f) {
+      f.stats.hitsTaken++;
+      // The attacker is the opposing side; with one opponent it is exact.
+      Fighter* attacker = nullptr;
+      for (auto& o : fighters_)
+        if (&o != &f && (IsPlayerSide(o.stats.tag) != IsPlayerSide(f.stats.tag))) {
+          attacker = &o;
+          break;
+        }
+      if (attacker) attacker->stats.hitsLanded++;
+      Note("hit: " + (attacker ? attacker->stats.name : std::string("?")) + " -> " + f.stats.name +
+           ", health " + Fixed(std::max(health, 0.0f), 2));
+    }
+    f.lastHealth = health;
+    f.stats.health = health;
+    const bool dead = f.hits && f.hits->dead;
+    if (dead && !f.wasDead) Note(f.stats.name + " is down");
+    if (!dead && f.wasDead) Note(f.stats.name + " is back");
+    f.wasDead = dead;
+    f.stats.dead = dead;
+    if (f.body->Fall) f.stats.lyingSeconds += dt;
+    for (GameObject* part : f.body->PlayerParts)
+      if (part && !Finite(part->transform())) finite_ = false;
+  }
+}
+
+void FightSession::WriteTrace() {
+  if (!trace_) return;
+  const std::string t = Fixed(engine_->clock().time, 4);
+  for (const auto& f : fighters_) {
+    const auto& parts = f.body->PlayerParts;
+    GameObject* pelvis = parts.size() > 1 ? parts[1] : nullptr;
+    GameObject* body = parts.size() > 0 ? parts[0] : nullptr;
+    const Vector3 p = pelvis ? pelvis->transform().position() : Vector3(0);
+    const float bodyY = body ? body->transform().position().y : 0.0f;
+    const float facingZ = pelvis ? pelvis->transform().forward().z : 0.0f;
+    const Vector3 com = f.body->COM;
+    trace_ << t << ',' << f.stats.name << ',' << Fixed(p.x, 5) << ',' << Fixed(p.y, 5) << ',' << Fixed(p.z, 5) << ','
+           << Fixed(bodyY, 5) << ',' << Fixed(com.x, 5) << ',' << Fixed(com.y, 5) << ',' << Fixed(com.z, 5) << ','
+           << Fixed(facingZ, 5) << ',' << (f.body->Fall ? 1 : 0) << ',' << (f.body->Falling ? 1 : 0) << ','
+           << (f.body->WalkF ? 1 : 0) << ',' << (f.body->WalkB ? 1 : 0) << ',' << Fixed(f.stats.health, 5) << ','
+           << (f.stats.dead ? 1 : 0) << ',' << (f.hits && f.hits->receiveHit ? 1 : 0) << '\n';
+  }
+}
+
+bool FightSession::Step() {
+  if (finished_) return false;
+  engine_->RunFrame(options_.frameSeconds);
+  if (engine_->levelLoadCount() != levelLoadsSeen_) {
+    levelLoadsSeen_ = engine_->levelLoadCount();
+    Note("level reloaded");
+    FindFighters();
+  }
+  Observe();
+  WriteTrace();
+
+  const double now = engine_->clock().time;
+  if (sideDeadAt_ < 0) {
+    int players = 0, playersDead = 0, enemies = 0, enemiesDead = 0;
+    std::string enemyTag;
+    for (const auto& f : fighters_) {
+      if (IsPlayerSide(f.stats.tag)) {
+        players++;
+        playersDead += f.stats.dead;
+      } else if (IsEnemySide(f.stats.tag)) {
+        enemies++;
+        enemiesDead += f.stats.dead;
+        if (enemyTag.empty()) enemyTag = f.stats.tag;
+      }
+    }
+    const bool playerOut = players > 0 && playersDead == players;
+    const bool enemyOut = enemies > 0 && enemiesDead == enemies;
+    if (playerOut || enemyOut) {
+      sideDeadAt_ = now;
+      if (playerOut && !enemyOut) winner_ = enemyTag;
+      if (enemyOut && !playerOut) winner_ = "Player";
+      Note(winner_ ? "winner: " + *winner_ : std::string("no winner: both sides are down"));
+    }
+  }
+  if (now >= options_.maxSeconds - 1e-9) finished_ = true;
+  if (sideDeadAt_ >= 0 && now >= sideDeadAt_ + options_.afterDeathSeconds - 1e-9) finished_ = true;
+  if (finished_) {
+    if (trace_) trace_.flush();
+    wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+  }
+  return !finished_;
+}
+
+FightReport FightSession::Run() {
+  while (Step()) {
+  }
+  return Report();
+}
+
+FightReport FightSession::Report() const {
+  FightReport r;
+  r.level = options_.level;
+  r.seed = options_.seed;
+  r.simSeconds = engine_->clock().time;
+  r.frames = engine_->clock().frameCount;
+  r.fixedSteps = engine_->clock().fixedStepCount;
+  r.winner = winner_;
+  for (const auto& f : fighters_) r.fighters.push_back(f.stats);
+  r.finite = finite_;
+  r.wallSeconds = wallSeconds_;
+  r.timeline = timeline_;
+  return r;
+}
+
+std::string FightReportJson(const FightReport& r) {
+  nlohmann::ordered_json j;
+  j["level"] = r.level;
+  j["seed"] = r.seed;
+  j["sim_seconds"] = std::round(r.simSeconds * 1e6) / 1e6;
+  j["frames"] = r.frames;
+  j["fixed_steps"] = r.fixedSteps;
+  j["winner"] = r.winner ? nlohmann::ordered_json(*r.winner) : nlohmann::ordered_json();
+  j["fighters"] = nlohmann::ordered_json::array();
+  for (const auto& f : r.fighters) {
+    nlohmann::ordered_json fj;
+    fj["name"] = f.name;
+    fj["tag"] = f.tag;
+    fj["health"] = std::isfinite(f.health) ? std::round(f.health * 1e6) / 1e6 : 0.0;
+    fj["dead"] = f.dead;
+    fj["hits_landed"] = f.hitsLanded;
+    fj["hits_taken"] = f.hitsTaken;
+    fj["lying_seconds"] = std::round(f.lyingSeconds * 1e6) / 1e6;
+    j["fighters"].push_back(std::move(fj));
+  }
+  j["finite"] = r.finite;
+  j["wall_seconds"] = std::round(r.wallSeconds * 1e4) / 1e4;
+  return j.dump();
+}
+
+std::string FightReportText(const FightReport& r) {
+  std::ostringstream os;
+  os << "ragbrawl fight: " << r.level << " (seed " << r.seed << ")\n";
+  for (const auto& line : r.timeline) os << "  " << line << "\n";
+  for (const auto& f : r.fighters)
+    os << "  " << f.name << " [" << f.tag << "]: health " << Fixed(std::max(f.health, 0.0f), 2)
+       << (f.dead ? ", down" : "") << ", hits landed " << f.hitsLanded << ", taken " << f.hitsTaken << ", lying "
+       << Fixed(f.lyingSeconds, 1) << " s\n";
+  os << "  result: " << (r.winner ? *r.winner + " wins" : std::string("no winner")) << " after "
+     << Fixed(r.simSeconds, 2) << " s of game time (" << r.frames << " frames, " << r.fixedSteps
+     << " physics steps, " << Fixed(r.wallSeconds, 2) << " s wall" << (r.finite ? "" : ", NON-FINITE POSES SEEN")
+     << ")\n";
+  return os.str();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Runs a level headless: loads it, drives input, steps fixed-length frames,
+// watches the fighters and reports what happened. Used by `ragbrawl fight`,
+// the campaign, the tests and the benchmarks.
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+class RagdollCharacter;
+class HitController;
+
+// Bad options or files: the message names the file or flag and the reason.
+class FightSetupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct FightOptions {
+  std::string level;          // level file; empty = the default arena
+  uint64_t seed = 1;
+  double maxSeconds = 120.0;  // game seconds
+  std::string input = "idle"; // "idle", "bot" or a CSV file
+  std::string trace;          // CSV trace file, empty = none
+  std::string settings;       // remote settings document, empty = none
+  float frameSeconds = 1.0f / 60.0f;
+  double afterDeathSeconds = 2.0;  // keep running this long once a side is all dead
+};
+
+struct FighterStats {
+  std::string name;
+  std::string tag;
+  float health = 1.0f;
+  bool dead = false;
+  int hitsLanded = 0;
+  int hitsTaken = 0;
+  double lyingSeconds = 0;
+};
+
+struct FightReport {
+  std::string level;
+  uint64_t seed = 1;
+  double simSeconds = 0;
+  long long frames = 0;
+  long long fixedSteps = 0;
+  std::optional<std::string> winner;  // tag of the winning side
+  std::vector<FighterStats> fighters;
+  bool finite = true;
+  double wallSeconds = 0;
+  std::vector<std::string> timeline;  // readable lines, in order
+};
+
+// Default level, resolved under the asset folder.
+std::string DefaultLevelPath();
+// Registers every component type of the game (idempotent).
+void RegisterGameTypes();
+
+class FightSession {
+ public:
+  // Loads the level and settings and prepares input and trace; throws FightSetupError.
+  explicit FightSession(const FightOptions& options);
+  ~FightSession();
+
+  Engine& engine() { return *engine_; }
+  // One rendered frame plus bookkeeping; false once the fight is over.
+  bool Step();
+  bool finished() const { return finished_; }
+  FightReport Run();
+  FightReport Report() const;
+
+  // Fighters of the level, in creation order.
+  struct Fighter {
+    GameObject* object = nullptr;
+    RagdollCharacter* body = nullptr;
+    HitController* hits = nullptr;
+    FighterStats stats;
+    float lastHealth = 1.0f;
+    bool wasDead = false;
+  };
+  const std::vector<Fighter>& fighters() const { return fighters_; }
+  static float HealthOf(const HitController* h);
+  static bool IsPlayerSide(const std::string& tag) { return tag == "Player"; }
+  static bool IsEnemySide(const std::string& tag) { return tag == "Enemy" || tag == "Boss"; }
+
+ private:
+  void FindFighters();
+  void Observe();
+  void WriteTrace();
+  void Note(const std::string& line);
+
+  FightOptions options_;
+  std::unique_ptr<Engine> engine_;
+  std::unique_ptr<InputDriver> driver_;
+  std::vector<Fighter> fighters_;
+  std::ofstream trace_;
+  bool finite_ = true;
+  bool finished_ = false;
+  double sideDeadAt_ = -1;
+  std::optional<std::string> winner_;
+  std::vector<std::string> timeline_;
+  std::chrono::steady_clock::time_point wallStart_;
+  double wallSeconds_ = 0;
+  int levelLoadsSeen_ = 0;
+};
+
+std::string FightReportJson(const FightReport& r);
+std::string FightReportText(const FightReport& r);

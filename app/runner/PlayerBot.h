@@ -1,0 +1,32 @@
+#pragma once
+// A built-in player that uses only what a person has: the stick and the keys.
+// It watches the screen (the fighters' positions), walks toward the closest
+// opponent, winds up and throws strikes when in reach, and now and then backs off.
+// Deterministic for a seed.
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "engine/Engine.h"
+
+class PlayerBot : public InputDriver {
+ public:
+  PlayerBot(Engine& engine, uint64_t seed);
+  void Poll(InputFrame& next, double time, long long frame) override;
+
+  float reach = 1.6f;       // distance along the fighting line at which it strikes
+  float holdMin = 0.25f;    // wind-up time of a strike, seconds
+  float holdMax = 0.5f;
+  float restMin = 0.2f;     // pause after a strike
+  float restMax = 0.7f;
+  float backOffChance = 0.15f;
+
+ private:
+  enum class Mode { Approach, WindUp, Rest, BackOff };
+  float Uniform(float a, float b);
+  Engine& engine_;
+  std::mt19937_64 rng_;
+  Mode mode_ = Mode::Approach;
+  double modeUntil_ = 0;
+  KeyCode strikeKey_ = KeyCode::E;
+};
