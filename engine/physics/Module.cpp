@@ -1,7 +1,16 @@
 #include "engine/physics/Module.h"
 
 #include "engine/Reflection.h"
+#include "engine/physics/PhysicsComponents.h"
 
 void RegisterPhysicsTypes() {
-  // One TypeRegistry::Add<Type>() line per component type of this module.
+  TypeRegistry::Add<Rigidbody>();
+  TypeRegistry::Add<Collider>();
+  TypeRegistry::Add<BoxCollider>();
+  TypeRegistry::Add<SphereCollider>();
+  TypeRegistry::Add<CapsuleCollider>();
+  TypeRegistry::Add<Joint>();
+  TypeRegistry::Add<ConfigurableJoint>();
+  TypeRegistry::Add<FixedJoint>();
+  TypeRegistry::Add<HingeJoint>();
 }

@@ -1,0 +1,440 @@
+// Physics components and the scene system that runs the World for them.
+#include "engine/physics/PhysicsComponents.h"
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+
+namespace {
+
+PhysicsSystem& SystemOf(const Component& c) { return c.gameObject()->scene()->System<PhysicsSystem>(); }
+
+bool SameShape(const physics::ShapeDesc& a, const physics::ShapeDesc& b) {
+  auto mat = [](const physics::ShapeDesc& s) {
+    return s.material ? std::make_pair(s.material->friction, s.material->bounciness) : std::make_pair(-1.0f, -1.0f);
+  };
+  return a.type == b.type && a.halfExtents == b.halfExtents && a.radius == b.radius && a.height == b.height &&
+         a.direction == b.direction && a.position == b.position && a.rotation == b.rotation &&
+         a.trigger == b.trigger && a.key == b.key && mat(a) == mat(b);
+}
+
+Vector3 Abs(const Vector3& v) { return Vector3(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)); }
+
+physics::ShapeDesc BaseShape(const Collider& c, const Vector3& scale) {
+  physics::ShapeDesc s;
+  s.position = c.center * scale;
+  s.trigger = c.isTrigger;
+  if (c.material) s.material = physics::Material{c.material->dynamicFriction, c.material->bounciness};
+  s.key = &c;
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Rigidbody
+
+physics::Body* Rigidbody::body() { return SystemOf(*this).EnsureBody(this); }
+Vector3 Rigidbody::velocity() const { return body_ ? body_->velocity() : Vector3(0, 0, 0); }
+void Rigidbody::SetVelocity(const Vector3& v) { const_cast<Rigidbody*>(this)->body()->setVelocity(v); }
+Vector3 Rigidbody::angularVelocity() const { return body_ ? body_->angularVelocity() : Vector3(0, 0, 0); }
+void Rigidbody::SetAngularVelocity(const Vector3& w) { body()->setAngularVelocity(w); }
+Vector3 Rigidbody::position() const { return body_ ? body_->position() : transform().position(); }
+Quaternion Rigidbody::rotation() const { return body_ ? body_->rotation() : transform().rotation(); }
+void Rigidbody::SetPosition(const Vector3& p) {
+  transform().SetPosition(p);
+  body()->setPosition(p);
+}
+void Rigidbody::SetRotation(const Quaternion& q) {
+  transform().SetRotation(q);
+  body()->setRotation(q);
+}
+Vector3 Rigidbody::worldCenterOfMass() const {
+  return const_cast<Rigidbody*>(this)->body()->worldCenterOfMass();
+}
+void Rigidbody::AddForce(const Vector3& f, ForceMode mode) { body()->addForce(f, mode); }
+void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
+  body()->addForceAtPosition(f, p, mode);
+}
+void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) { body()->addTorque(t, mode); }
+void Rigidbody::Awake() { SystemOf(*this).Register(this); }
+void Rigidbody::OnDestroy() { SystemOf(*this).Unregister(this); }
+
+void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+  t.Field("mass", &Rigidbody::mass);
+  t.Field("drag", &Rigidbody::drag);
+  t.Field("angularDrag", &Rigidbody::angularDrag);
+  t.Field("useGravity", &Rigidbody::useGravity);
+  t.Field("isKinematic", &Rigidbody::isKinematic);
+  t.Field("collisionDetectionMode", &Rigidbody::collisionDetectionMode);
+  t.Field("constraints", &Rigidbody::constraints);
+}
+
+// ---------------------------------------------------------------- colliders
+
+Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }
+void Collider::Awake() { SystemOf(*this).Register(this); }
+void Collider::OnDestroy() { SystemOf(*this).Unregister(this); }
+void Collider::Reflect(TypeBuilder<Collider>& t) {
+  t.Field("isTrigger", &Collider::isTrigger);
+  t.Field("material", &Collider::material);
+  t.Field("center", &Collider::center);
+}
+
+physics::ShapeDesc BoxCollider::Shape(const Vector3& scale) const {
+  physics::ShapeDesc s = BaseShape(*this, scale);
+  s.type = physics::ShapeType::Box;
+  s.halfExtents = Abs(size * scale) * 0.5f;
+  return s;
+}
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
+  t.Base<Collider>();
+  t.Field("size", &BoxCollider::size);
+}
+
+physics::ShapeDesc SphereCollider::Shape(const Vector3& scale) const {
+  physics::ShapeDesc s = BaseShape(*this, scale);
+  s.type = physics::ShapeType::Sphere;
+  const Vector3 a = Abs(scale);
+  s.radius = radius * std::max({a.x, a.y, a.z});
+  return s;
+}
+void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
+  t.Base<Collider>();
+  t.Field("radius", &SphereCollider::radius);
+}
+
+physics::ShapeDesc CapsuleCollider::Shape(const Vector3& scale) const {
+  physics::ShapeDesc s = BaseShape(*this, scale);
+  s.type = physics::ShapeType::Capsule;
+  const Vector3 a = Abs(scale);
+  const int d = std::clamp(direction, 0, 2);
+  const float along = a[d];
+  const float across = std::max(a[(d + 1) % 3], a[(d + 2) % 3]);
+  s.direction = d;
+  s.radius = radius * across;
+  s.height = std::max(height * along, 2 * s.radius);
+  return s;
+}
+void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
+  t.Base<Collider>();
+  t.Field("radius", &CapsuleCollider::radius);
+  t.Field("height", &CapsuleCollider::height);
+  t.Field("direction", &CapsuleCollider::direction);
+}
+
+// ---------------------------------------------------------------- joints
+
+void Joint::Awake() { SystemOf(*this).Register(this); }
+void Joint::OnDestroy() { SystemOf(*this).Unregister(this); }
+void Joint::Reflect(TypeBuilder<Joint>& t) {
+  t.Field("connectedBody", &Joint::connectedBody);
+  t.Field("anchor", &Joint::anchor);
+  t.Field("axis", &Joint::axis);
+  t.Field("breakForce", &Joint::breakForce);
+  t.Field("enableCollision", &Joint::enableCollision);
+}
+
+physics::JointFrameDesc Joint::Frame() const {
+  physics::JointFrameDesc f;
+  f.connectedBody = connectedBody ? connectedBody->body_ : nullptr;
+  f.anchor = anchor * transform().lossyScale();
+  f.axis = axis;
+  f.secondaryAxis = std::fabs(Normalized(axis).y) < 0.9f ? Vector3(0, 1, 0) : Vector3(0, 0, 1);
+  f.enableCollision = enableCollision;
+  return f;
+}
+
+physics::JointFrameDesc ConfigurableJoint::Frame() const {
+  physics::JointFrameDesc f = Joint::Frame();
+  f.secondaryAxis = secondaryAxis;
+  f.configuredInWorldSpace = configuredInWorldSpace;
+  return f;
+}
+
+physics::JointSettings ConfigurableJoint::Settings() const {
+  physics::JointSettings s;
+  auto motion = [](int m) { return static_cast<physics::JointMotion>(std::clamp(m, 0, 2)); };
+  s.xMotion = motion(xMotion);
+  s.yMotion = motion(yMotion);
+  s.zMotion = motion(zMotion);
+  s.angularXMotion = motion(angularXMotion);
+  s.angularYMotion = motion(angularYMotion);
+  s.angularZMotion = motion(angularZMotion);
+  s.linearLimit = linearLimit.limit;
+  s.lowAngularXLimit = lowAngularXLimit.limit;
+  s.highAngularXLimit = highAngularXLimit.limit;
+  s.angularYLimit = angularYLimit.limit;
+  s.angularZLimit = angularZLimit.limit;
+  s.angularXDrive = angularXDrive;
+  s.angularYZDrive = angularYZDrive;
+  s.targetRotation = targetRotation;
+  s.breakForce = breakForce;
+  return s;
+}
+
+void ConfigurableJoint::Reflect(TypeBuilder<ConfigurableJoint>& t) {
+  t.Base<Joint>();
+  t.Field("secondaryAxis", &ConfigurableJoint::secondaryAxis);
+  t.Field("xMotion", &ConfigurableJoint::xMotion);
+  t.Field("yMotion", &ConfigurableJoint::yMotion);
+  t.Field("zMotion", &ConfigurableJoint::zMotion);
+  t.Field("angularXMotion", &ConfigurableJoint::angularXMotion);
+  t.Field("angularYMotion", &ConfigurableJoint::angularYMotion);
+  t.Field("angularZMotion", &ConfigurableJoint::angularZMotion);
+  t.Field("linearLimit", &ConfigurableJoint::linearLimit);
+  t.Field("lowAngularXLimit", &ConfigurableJoint::lowAngularXLimit);
+  t.Field("highAngularXLimit", &ConfigurableJoint::highAngularXLimit);
+  t.Field("angularYLimit", &ConfigurableJoint::angularYLimit);
+  t.Field("angularZLimit", &ConfigurableJoint::angularZLimit);
+  t.Field("angularXDrive", &ConfigurableJoint::angularXDrive);
+  t.Field("angularYZDrive", &ConfigurableJoint::angularYZDrive);
+  t.Field("targetRotation", &ConfigurableJoint::targetRotation);
+  t.Field("configuredInWorldSpace", &ConfigurableJoint::configuredInWorldSpace);
+}
+
+physics::JointSettings FixedJoint::Settings() const { return physics::FixedJointSettings(breakForce); }
+void FixedJoint::Reflect(TypeBuilder<FixedJoint>& t) { t.Base<Joint>(); }
+
+physics::JointSettings HingeJoint::Settings() const {
+  return physics::HingeJointSettings(useLimits, limits.min, limits.max, breakForce);
+}
+void HingeJoint::Reflect(TypeBuilder<HingeJoint>& t) {
+  t.Base<Joint>();
+  t.Field("useLimits", &HingeJoint::useLimits);
+  t.Field("limits", &HingeJoint::limits);
+}
+
+void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
+  if (!a || !b) return;
+  SystemOf(*a).world().ignoreCollision(a, b, ignore);
+}
+
+// ---------------------------------------------------------------- system
+
+PhysicsSystem::PhysicsSystem(Scene& scene) : scene_(scene) {}
+PhysicsSystem::~PhysicsSystem() {
+  for (Joint* j : joints_) j->joint_ = nullptr;
+  for (Rigidbody* rb : bodies_) rb->body_ = nullptr;
+  for (Collider* c : colliders_) c->staticBody_ = nullptr;
+}
+
+void PhysicsSystem::Register(Rigidbody* rb) {
+  bodies_.push_back(rb);
+  dirtyShapes_ = true;
+}
+void PhysicsSystem::Register(Collider* c) {
+  colliders_.push_back(c);
+  dirtyShapes_ = true;
+}
+void PhysicsSystem::Register(Joint* j) { joints_.push_back(j); }
+
+void PhysicsSystem::Unregister(Joint* j) {
+  if (j->joint_) world_.destroyJoint(j->joint_);
+  j->joint_ = nullptr;
+  joints_.erase(std::remove(joints_.begin(), joints_.end(), j), joints_.end());
+}
+void PhysicsSystem::Unregister(Rigidbody* rb) {
+  for (Joint* j : joints_)
+    if (j->createdFor_ == rb || j->connectedBody == rb) {
+      if (j->joint_ && j->createdFor_ == rb) world_.destroyJoint(j->joint_), j->joint_ = nullptr;
+      if (j->connectedBody == rb) j->connectedBody = nullptr;
+    }
+  if (rb->body_) world_.destroyBody(rb->body_);
+  rb->body_ = nullptr;
+  bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb), bodies_.end());
+  written_.erase(std::remove_if(written_.begin(), written_.end(), [&](const auto& w) { return w.first == rb; }),
+                 written_.end());
+  dirtyShapes_ = true;
+}
+void PhysicsSystem::Unregister(Collider* c) {
+  if (c->staticBody_) world_.destroyBody(c->staticBody_);
+  c->staticBody_ = nullptr;
+  colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
+  dirtyShapes_ = true;
+}
+
+static std::vector<physics::ShapeDesc> ShapesFor(Rigidbody* rb, const std::vector<Collider*>& colliders) {
+  std::vector<physics::ShapeDesc> shapes;
+  const Transform& bt = rb->transform();
+  const Vector3 bp = bt.position();
+  const Quaternion inv = Inverse(bt.rotation());
+  for (Collider* c : colliders) {
+    if (!c->enabled() || c->attachedRigidbody() != rb || !c->gameObject()->activeInHierarchy()) continue;
+    const Transform& ct = c->transform();
+    physics::ShapeDesc s = c->Shape(ct.lossyScale());
+    const Quaternion local = inv * ct.rotation();
+    s.position = inv * (ct.position() - bp) + local * s.position;
+    s.rotation = local;
+    shapes.push_back(s);
+  }
+  return shapes;
+}
+
+physics::Body* PhysicsSystem::EnsureBody(Rigidbody* rb) {
+  if (rb->body_) return rb->body_;
+  physics::BodyDesc d;
+  const Transform& t = rb->transform();
+  d.position = t.position();
+  d.rotation = t.rotation();
+  d.mass = rb->mass;
+  d.kinematic = rb->isKinematic;
+  d.useGravity = rb->useGravity;
+  d.constraints = rb->constraints;
+  d.collisionDetectionMode = static_cast<physics::CollisionDetectionMode>(std::clamp(rb->collisionDetectionMode, 0, 3));
+  d.drag = rb->drag;
+  d.angularDrag = rb->angularDrag;
+  d.shapes = ShapesFor(rb, colliders_);
+  d.user = rb;
+  rb->body_ = world_.createBody(d);
+  rb->body_->setEnabled(rb->gameObject()->activeInHierarchy() && rb->enabled());
+  written_.push_back({rb, {d.position, d.rotation}});
+  return rb->body_;
+}
+
+void PhysicsSystem::EnsureStatic(Collider* c) {
+  const bool wanted = !c->attachedRigidbody();
+  if (!wanted) {
+    if (c->staticBody_) world_.destroyBody(c->staticBody_), c->staticBody_ = nullptr;
+    return;
+  }
+  const Transform& t = c->transform();
+  std::vector<physics::ShapeDesc> shapes{c->Shape(t.lossyScale())};
+  if (c->staticBody_) {
+    if (!SameShape(c->staticBody_->shapes()[0], shapes[0])) c->staticBody_->setShapes(shapes);
+    c->staticBody_->setPose(t.position(), t.rotation());
+  } else {
+    physics::BodyDesc d;
+    d.isStatic = true;
+    d.position = t.position();
+    d.rotation = t.rotation();
+    d.shapes = shapes;
+    c->staticBody_ = world_.createBody(d);
+  }
+  c->staticBody_->setEnabled(c->enabled() && c->gameObject()->activeInHierarchy());
+}
+
+void PhysicsSystem::EnsureJoint(Joint* j) {
+  Rigidbody* own = j->GetComponent<Rigidbody>();
+  if (!own || !j->enabled() || !j->gameObject()->activeInHierarchy()) return;
+  EnsureBody(own);
+  if (j->connectedBody) EnsureBody(j->connectedBody);
+  const physics::JointFrameDesc frame = j->Frame();
+  if (!j->joint_ || j->createdFor_ != own) {
+    if (j->joint_) world_.destroyJoint(j->joint_);
+    j->joint_ = world_.createJoint(own->body_, frame, j->Settings(), j);
+    j->createdFor_ = own;
+    return;
+  }
+  const physics::JointFrameDesc& f = j->joint_->frame();
+  if (f.connectedBody != frame.connectedBody || f.anchor != frame.anchor || f.axis != frame.axis ||
+      f.secondaryAxis != frame.secondaryAxis || f.configuredInWorldSpace != frame.configuredInWorldSpace ||
+      f.enableCollision != frame.enableCollision)
+    j->joint_->setFrame(frame);
+  if (!j->joint_->broken()) j->joint_->settings() = j->Settings();
+}
+
+void PhysicsSystem::SyncBeforeStep() {
+  for (Rigidbody* rb : bodies_) {
+    physics::Body* b = EnsureBody(rb);
+    if (dirtyShapes_) {
+      std::vector<physics::ShapeDesc> shapes = ShapesFor(rb, colliders_);
+      const auto& now = b->shapes();
+      bool same = shapes.size() == now.size();
+      for (size_t i = 0; same && i < shapes.size(); ++i) same = SameShape(shapes[i], now[i]);
+      if (!same) b->setShapes(shapes);
+    } else {
+      // Collider flags the game switches at run time.
+      std::vector<physics::ShapeDesc> shapes = b->shapes();
+      bool changed = false;
+      for (auto& s : shapes) {
+        const Collider* c = static_cast<const Collider*>(s.key);
+        if (c && c->isTrigger != s.trigger) s.trigger = c->isTrigger, changed = true;
+        const bool hasMat = c && c->material.has_value();
+        if (c && (hasMat != s.material.has_value() ||
+                  (hasMat && (s.material->friction != c->material->dynamicFriction ||
+                              s.material->bounciness != c->material->bounciness)))) {
+          s.material = hasMat ? std::optional<physics::Material>(
+                                    physics::Material{c->material->dynamicFriction, c->material->bounciness})
+                              : std::nullopt;
+          changed = true;
+        }
+      }
+      if (changed) b->setShapes(shapes);
+    }
+    if (b->mass() != rb->mass) b->setMass(rb->mass);
+    if (b->useGravity() != rb->useGravity) b->setUseGravity(rb->useGravity);
+    if (b->isKinematic() != rb->isKinematic) b->setKinematic(rb->isKinematic);
+    if (b->constraints() != rb->constraints) b->setConstraints(rb->constraints);
+    const auto mode = static_cast<physics::CollisionDetectionMode>(std::clamp(rb->collisionDetectionMode, 0, 3));
+    if (b->collisionDetectionMode() != mode) b->setCollisionDetectionMode(mode);
+    if (b->drag() != rb->drag || b->angularDrag() != rb->angularDrag) b->setDrag(rb->drag, rb->angularDrag);
+  }
+  // A transform moved by the game since the last write-back teleports its body.
+  for (auto& [rb, w] : written_) {
+    const Transform& t = rb->transform();
+    const Vector3 p = t.position();
+    const Quaternion q = t.rotation();
+    if (p != w.p || q != w.q) rb->body_->setPose(p, q);
+  }
+  for (Collider* c : colliders_) EnsureStatic(c);
+  dirtyShapes_ = false;
+  for (Joint* j : joints_) EnsureJoint(j);
+}
+
+void PhysicsSystem::WriteBack() {
+  for (auto& [rb, w] : written_) {
+    physics::Body* b = rb->body_;
+    if (!b || !b->enabled()) continue;
+    w.p = b->position();
+    w.q = b->rotation();
+    rb->transform().SetPositionAndRotation(w.p, w.q);
+    // Read back what the transform holds (parents may round it differently).
+    w.p = rb->transform().position();
+    w.q = rb->transform().rotation();
+  }
+}
+
+void PhysicsSystem::Deliver() {
+  for (physics::Joint* broken : world_.brokenJoints()) {
+    if (auto* j = static_cast<Joint*>(broken->user())) scene_.Destroy(j);
+  }
+  const std::vector<physics::ContactEvent> events = world_.contactEvents();
+  for (const physics::ContactEvent& e : events) {
+    auto* ca = static_cast<Collider*>(const_cast<void*>(e.shapeA));
+    auto* cb = static_cast<Collider*>(const_cast<void*>(e.shapeB));
+    if (!ca || !cb) continue;
+    auto send = [&](Collider* self, Collider* other, const Vector3& normal, const Vector3& relVel) {
+      Collision c;
+      c.gameObject = other->gameObject();
+      c.collider = other;
+      c.rigidbody = other->attachedRigidbody();
+      c.transform = &other->transform();
+      c.relativeVelocity = relVel;
+      ContactPoint p;
+      p.point = e.point;
+      p.normal = normal;
+      p.thisCollider = self;
+      p.otherCollider = other;
+      c.contacts.push_back(p);
+      GameObject* own = self->gameObject();
+      own->SendCollisionEnter(c);
+      Rigidbody* rb = self->attachedRigidbody();
+      if (rb && rb->gameObject() != own) rb->gameObject()->SendCollisionEnter(c);
+    };
+    send(ca, cb, e.normal, -e.relativeVelocity);
+    send(cb, ca, -e.normal, e.relativeVelocity);
+  }
+}
+
+void PhysicsSystem::FixedStep(float dt) {
+  SyncBeforeStep();
+  world_.step(dt);
+  WriteBack();
+  Deliver();
+}
+
+void PhysicsSystem::OnObjectActiveChanged(GameObject& o, bool active) {
+  for (Rigidbody* rb : bodies_)
+    if (rb->gameObject() == &o && rb->body_) rb->body_->setEnabled(active && rb->enabled());
+  dirtyShapes_ = true;
+}

@@ -1,0 +1,252 @@
+#pragma once
+// The physics components of scene objects: Rigidbody, the colliders, the joints,
+// and the static Physics helpers. They keep their settings in plain public
+// fields (loadable from scene data under the same names); PhysicsSystem copies
+// them into the physics World before every step, so every change takes effect at
+// the next step, and writes body poses back to the transforms after it.
+#include <optional>
+
+#include "engine/Collision.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Reflection.h"
+#include "engine/physics/PhysicsWorld.h"
+
+using ForceMode = physics::ForceMode;
+using JointDrive = physics::JointDrive;
+
+namespace physics {
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(JointDrive, positionSpring, positionDamper, maximumForce)
+}  // namespace physics
+
+struct PhysicMaterial {
+  float dynamicFriction = 0.6f;
+  float staticFriction = 0.6f;
+  float bounciness = 0.0f;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicMaterial, dynamicFriction, staticFriction, bounciness)
+
+// A collider's material in scene data: an object, or null for none.
+namespace nlohmann {
+template <>
+struct adl_serializer<std::optional<PhysicMaterial>> {
+  static void to_json(json& j, const std::optional<PhysicMaterial>& m) { j = m ? json(*m) : json(nullptr); }
+  static void from_json(const json& j, std::optional<PhysicMaterial>& m) {
+    if (j.is_null()) m.reset();
+    else m = j.get<PhysicMaterial>();
+  }
+};
+}  // namespace nlohmann
+
+struct SoftJointLimit {
+  float limit = 0.0f;  // degrees (metres for a linear limit)
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SoftJointLimit, limit)
+
+struct JointLimits {
+  float min = 0.0f, max = 0.0f;  // degrees
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(JointLimits, min, max)
+
+class PhysicsSystem;
+
+class Rigidbody : public Component {
+  RB_COMPONENT(Rigidbody)
+
+ public:
+  float mass = 1.0f;
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+  bool useGravity = true;
+  bool isKinematic = false;
+  int collisionDetectionMode = 0;  // discrete 0, continuous 1
+  int constraints = 0;             // freeze flags (physics::Freeze); a set replaces all
+
+  Vector3 velocity() const;
+  void SetVelocity(const Vector3& v);
+  Vector3 angularVelocity() const;
+  void SetAngularVelocity(const Vector3& w);
+  // Pose of the object; setting it teleports the body (and the transform).
+  Vector3 position() const;
+  Quaternion rotation() const;
+  void SetPosition(const Vector3& p);
+  void SetRotation(const Quaternion& q);
+  Vector3 worldCenterOfMass() const;
+
+  void AddForce(const Vector3& f, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const Vector3& f, const Vector3& worldPoint, ForceMode mode = ForceMode::Force);
+  void AddTorque(const Vector3& t, ForceMode mode = ForceMode::Force);
+
+  // The physics body, created on first need.
+  physics::Body* body();
+
+  void Awake() override;
+  void OnDestroy() override;
+  static void Reflect(TypeBuilder<Rigidbody>& t);
+
+ private:
+  friend class PhysicsSystem;
+  friend class Joint;
+  physics::Body* body_ = nullptr;
+};
+
+class Collider : public Component {
+  RB_COMPONENT(Collider)
+
+ public:
+  bool isTrigger = false;
+  std::optional<PhysicMaterial> material;  // none: the default material
+  Vector3 center{0, 0, 0};
+
+  // The body this collider is part of: its own or a parent's rigid body, else static.
+  Rigidbody* attachedRigidbody() const;
+  virtual physics::ShapeDesc Shape(const Vector3& scale) const = 0;
+
+  void Awake() override;
+  void OnDestroy() override;
+  static void Reflect(TypeBuilder<Collider>& t);
+
+ private:
+  friend class PhysicsSystem;
+  physics::Body* staticBody_ = nullptr;
+};
+
+class BoxCollider : public Collider {
+  RB_COMPONENT(BoxCollider)
+
+ public:
+  Vector3 size{1, 1, 1};
+  physics::ShapeDesc Shape(const Vector3& scale) const override;
+  static void Reflect(TypeBuilder<BoxCollider>& t);
+};
+
+class SphereCollider : public Collider {
+  RB_COMPONENT(SphereCollider)
+
+ public:
+  float radius = 0.5f;
+  physics::ShapeDesc Shape(const Vector3& scale) const override;
+  static void Reflect(TypeBuilder<SphereCollider>& t);
+};
+
+class CapsuleCollider : public Collider {
+  RB_COMPONENT(CapsuleCollider)
+
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;
+  int direction = 1;  // 0 X, 1 Y, 2 Z
+  physics::ShapeDesc Shape(const Vector3& scale) const override;
+  static void Reflect(TypeBuilder<CapsuleCollider>& t);
+};
+
+// Base of the joints: the jointed body is the Rigidbody on the same object.
+class Joint : public Component {
+  RB_COMPONENT(Joint)
+
+ public:
+  Rigidbody* connectedBody = nullptr;
+  Vector3 anchor{0, 0, 0};
+  Vector3 axis{1, 0, 0};
+  float breakForce = math::kInfinity;
+  bool enableCollision = false;
+
+  void Awake() override;
+  void OnDestroy() override;
+  static void Reflect(TypeBuilder<Joint>& t);
+
+ protected:
+  friend class PhysicsSystem;
+  virtual physics::JointFrameDesc Frame() const;
+  virtual physics::JointSettings Settings() const = 0;
+  physics::Joint* joint_ = nullptr;
+  Rigidbody* createdFor_ = nullptr;
+};
+
+class ConfigurableJoint : public Joint {
+  RB_COMPONENT(ConfigurableJoint)
+
+ public:
+  Vector3 secondaryAxis{0, 1, 0};
+  int xMotion = 2, yMotion = 2, zMotion = 2;                       // locked 0, limited 1, free 2
+  int angularXMotion = 2, angularYMotion = 2, angularZMotion = 2;
+  SoftJointLimit linearLimit;
+  SoftJointLimit lowAngularXLimit, highAngularXLimit, angularYLimit, angularZLimit;
+  JointDrive angularXDrive;
+  JointDrive angularYZDrive;
+  Quaternion targetRotation{1, 0, 0, 0};  // raw components, normalised by the solver
+  bool configuredInWorldSpace = false;
+
+  static void Reflect(TypeBuilder<ConfigurableJoint>& t);
+
+ protected:
+  physics::JointFrameDesc Frame() const override;
+  physics::JointSettings Settings() const override;
+};
+
+class FixedJoint : public Joint {
+  RB_COMPONENT(FixedJoint)
+
+ public:
+  static void Reflect(TypeBuilder<FixedJoint>& t);
+
+ protected:
+  physics::JointSettings Settings() const override;
+};
+
+class HingeJoint : public Joint {
+  RB_COMPONENT(HingeJoint)
+
+ public:
+  bool useLimits = false;
+  JointLimits limits;
+  static void Reflect(TypeBuilder<HingeJoint>& t);
+
+ protected:
+  physics::JointSettings Settings() const override;
+};
+
+class Physics {
+ public:
+  static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
+};
+
+// The scene's physics: one World, stepped once per engine fixed step.
+class PhysicsSystem : public SceneSystem {
+ public:
+  explicit PhysicsSystem(Scene& scene);
+  ~PhysicsSystem() override;
+
+  physics::World& world() { return world_; }
+  void FixedStep(float dt) override;
+  void OnObjectActiveChanged(GameObject& o, bool active) override;
+
+  void Register(Rigidbody* rb);
+  void Register(Collider* c);
+  void Register(Joint* j);
+  void Unregister(Rigidbody* rb);
+  void Unregister(Collider* c);
+  void Unregister(Joint* j);
+  physics::Body* EnsureBody(Rigidbody* rb);
+
+ private:
+  void CreatePending();
+  void RebuildShapes(Rigidbody* rb);
+  void EnsureStatic(Collider* c);
+  void EnsureJoint(Joint* j);
+  void SyncBeforeStep();
+  void WriteBack();
+  void Deliver();
+
+  Scene& scene_;
+  physics::World world_;
+  std::vector<Rigidbody*> bodies_;  // registration (creation) order
+  std::vector<Collider*> colliders_;
+  std::vector<Joint*> joints_;
+  bool dirtyShapes_ = true;
+  struct Written {
+    Vector3 p;
+    Quaternion q;
+  };
+  std::vector<std::pair<Rigidbody*, Written>> written_;
+};
