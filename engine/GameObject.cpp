@@ -112,6 +112,15 @@ int Transform::GetSiblingIndex() const {
   return static_cast<int>(std::find(c.begin(), c.end(), &owner_) - c.begin());
 }
 
+void Transform::SetSiblingIndex(int index) {
+  GameObject* parent = owner_.parent_;
+  if (!parent) return;
+  auto& c = parent->children_;
+  std::erase(c, &owner_);
+  const int clamped = index < 0 ? 0 : (index > static_cast<int>(c.size()) ? static_cast<int>(c.size()) : index);
+  c.insert(c.begin() + clamped, &owner_);
+}
+
 // --- Component
 
 Component::~Component() = default;

@@ -63,6 +63,8 @@ class Transform {
   Transform* Find(std::string_view path) const;
   Transform* root() const;
   int GetSiblingIndex() const;
+  // Moves the object to `index` among its siblings (clamped to the list); no effect at the root.
+  void SetSiblingIndex(int index);
 
  private:
   GameObject& owner_;
