@@ -1,0 +1,42 @@
+#pragma once
+// Rows of the two gesture lists: a practice-list row (name, current marker) and
+// a detection-list row (the detected gesture's picture).
+#include <string>
+
+#include "engine/GameObject.h"
+#include "gestures/JoystickGestureDefinition.h"
+#include "gestures/ScreenWidgets.h"
+
+namespace Nubbly {
+
+class DemoGestureListEntry : public Component {
+  RB_COMPONENT(DemoGestureListEntry)
+
+ public:
+  static void Reflect(TypeBuilder<DemoGestureListEntry>& t);
+
+  widgets::Text* gestureNameLabel = nullptr;
+  GameObject* currentGestureIcon = nullptr;
+
+  bool IsCurrent() const { return _isCurrent; }
+
+  void Initialize(const std::string& gestureName);
+  void Enter();
+  void Exit();
+
+ private:
+  bool _isCurrent = false;
+};
+
+class DetectedGestureListEntry : public Component {
+  RB_COMPONENT(DetectedGestureListEntry)
+
+ public:
+  static void Reflect(TypeBuilder<DetectedGestureListEntry>& t);
+
+  widgets::Image* detectedGestureIcon = nullptr;
+
+  void Initialize(const JoystickGestureDefinition& gesture);
+};
+
+}  // namespace Nubbly

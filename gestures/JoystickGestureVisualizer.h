@@ -1,0 +1,49 @@
+#pragma once
+// Draws the guided checker's state: the stick knob, the current target point
+// and a trail of the attempt, which restarts from the centre after each result.
+#include <string>
+
+#include "engine/GameObject.h"
+#include "gestures/GestureEvent.h"
+#include "gestures/JoystickGestureChecker.h"
+#include "gestures/ScreenWidgets.h"
+
+namespace Nubbly {
+
+class JoystickGestureVisualizer : public Component {
+  RB_COMPONENT(JoystickGestureVisualizer)
+
+ public:
+  static void Reflect(TypeBuilder<JoystickGestureVisualizer>& t);
+
+  JoystickGestureChecker* gestureChecker = nullptr;
+  Transform* stickPositionOrigin = nullptr;
+  Transform* stickPositionKnob = nullptr;
+  Transform* targetMarker = nullptr;
+  bool showTrail = false;
+  std::string trailMaterial;
+  float trailWidth = 1.5f;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  widgets::LineRenderer* lineDrawer() const { return _lineDrawer; }
+  bool waitingForNeutralStick() const { return _waitForNeutralStick; }
+
+ private:
+  void OnSuccess();
+  void OnFail();
+  void RestartTrail();
+
+  widgets::LineRenderer* _lineDrawer = nullptr;
+  Vector3 _prevPos{0, 0, 0};
+  bool _waitForNeutralStick = false;
+
+  JoystickGestureChecker* _subscribedTo = nullptr;
+  GestureEvent<JoystickGestureChecker::GestureDetectionEvent>::Handle _successHandle = 0;
+  GestureEvent<JoystickGestureChecker::GestureDetectionEvent>::Handle _failHandle = 0;
+};
+
+}  // namespace Nubbly
