@@ -315,6 +315,9 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   std::map<std::string, std::string> notes;  // other editor data (headings, labels)
+  // Optional check of a whole component once the loader has read its fields
+  // (rules that span fields); throws SceneDataError.
+  std::function<void(const Component&, LoadContext&)> validate;
 
   const FieldInfo* FindField(std::string_view fieldName) const;
   const MethodInfo* FindMethod(std::string_view methodName) const;
@@ -434,6 +437,11 @@ class TypeBuilder {
   TypeBuilder& Category(const char* text) { info_.category = text; return *this; }
   TypeBuilder& TypeHelp(const char* text) { info_.help = text; return *this; }
   TypeBuilder& Note(const char* key, const char* text) { info_.notes[key] = text; return *this; }
+  template <class F>
+  TypeBuilder& Validate(F check) {
+    info_.validate = [check](const Component& c, LoadContext& ctx) { check(static_cast<const T&>(c), ctx); };
+    return *this;
+  }
 
   TypeInfo& info() { return info_; }
 

@@ -248,6 +248,7 @@ class SceneBuilder {
       }
       ctx_.Pop();
     }
+    if (info->validate) info->validate(*c, ctx_);
   }
 
   Scene& scene_;

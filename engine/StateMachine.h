@@ -45,19 +45,27 @@ class ActionParamBase {
   void Bind(std::string variable) { variable_ = std::move(variable); }
   const std::string& jsonPath() const { return jsonPath_; }
   const StateMachineAction* action() const { return action_; }
+  // Given in the data (or set or bound in code) rather than left at its default.
+  bool isSet() const { return set_; }
 
  protected:
   friend class StateMachineAction;
   template <class A> friend class ActionBuilder;
+  friend class ActionRegistry;
   StateMachineComponent* machine() const;
   const StateMachineAction* action_ = nullptr;
   std::string variable_;
   std::string jsonPath_;
+  bool set_ = false;
 };
 
 // A typed parameter: a constant or a machine variable ({"var": "name"}). Results
 // are stored back with Set (into the variable when bound). A Vector3 or object
 // parameter may be none (null in the data, or never given).
+//   T = float, int, bool, std::string, Vector3, GameObject* (a reference string);
+//   T = Value: any of those, typed by the data (number, true/false, "text",
+//       [x, y, z], {"ref": "/Path"} for an object, null for none);
+//   T = std::vector<std::string> / std::vector<float>: constant lists only.
 template <class T>
 class ActionParam : public ActionParamBase {
  public:
@@ -69,15 +77,17 @@ class ActionParam : public ActionParamBase {
   // Stores into the bound variable, or replaces the constant.
   void Set(const T& v);
   bool isNone() const { return !isVariable() && none_; }
-  void SetConstant(const T& v) { variable_.clear(); value_ = v; none_ = false; }
-  void SetNone() { variable_.clear(); value_ = T(); none_ = true; }
-  void ResetToDefault() { variable_.clear(); value_ = default_; none_ = defaultNone_; }
+  void SetConstant(const T& v) { variable_.clear(); value_ = v; none_ = false; set_ = true; }
+  void SetNone() { variable_.clear(); value_ = T(); none_ = true; set_ = true; }
+  void ResetToDefault() { variable_.clear(); value_ = default_; none_ = defaultNone_; set_ = false; }
 
   // Scene data: a constant, {"var": "name"}, or null (none) where allowed.
   void Read(const Json& j, LoadContext& ctx);
   Json Write(const SaveContext& s) const;
   static const char* TypeName();
-  static constexpr bool kNoneByDefault = std::is_same_v<T, Vector3> || std::is_same_v<T, GameObject*>;
+  static constexpr bool kNoneByDefault =
+      std::is_same_v<T, Vector3> || std::is_same_v<T, GameObject*> || std::is_same_v<T, Value>;
+  static constexpr bool kList = std::is_same_v<T, std::vector<std::string>> || std::is_same_v<T, std::vector<float>>;
 
  private:
   T default_;
@@ -111,8 +121,9 @@ template <class A>
 class ActionBuilder {
  public:
   explicit ActionBuilder(ActionTypeInfo& info) : info_(info) {}
-  template <class T>
-  ActionBuilder& Param(const char* name, ActionParam<T> A::*member, const char* help = "") {
+  template <class T, class C>
+  ActionBuilder& Param(const char* name, ActionParam<T> C::*member, const char* help = "") {
+    static_assert(std::is_base_of_v<C, A>, "parameter must belong to the action or a base");
     ActionParamInfo p;
     p.name = name;
     p.typeName = ActionParam<T>::TypeName();
@@ -179,6 +190,9 @@ class StateMachineAction {
   virtual void OnEnter() {}
   virtual void OnUpdate() {}
   virtual void OnExit() {}
+  // Load-time check against the machine's definition (variables named by string
+  // parameters, required parameters); throws SceneDataError at the parameter's path.
+  virtual void Check(const StateMachineComponent& /*machine*/) const {}
 
   void Finish();
   bool finished() const { return finished_; }
@@ -326,7 +340,6 @@ class StateMachineComponent : public Component {
   int active_ = -1;
   long long handledEvents_ = 0;
   std::deque<std::string> queue_;
-  std::shared_ptr<bool> alive_;
 };
 
 // --- Template definitions.
@@ -347,6 +360,8 @@ const ActionTypeInfo& ActionRegistry::Of() {
 namespace state_machine_detail {
 Value VariableOf(const StateMachineComponent* m, const std::string& name, const std::string& path);
 void StoreVariable(StateMachineComponent* m, const std::string& name, const Value& v);
+void ReadAnyJson(const Json& j, LoadContext& ctx, Value& out);
+Json WriteAnyJson(const Value& v, const SaveContext& s);
 void ReadParamJson(const Json& j, LoadContext& ctx, const char* typeName, bool noneAllowed,
                    std::string& variable, bool& none, const std::function<void(const Json&)>& readConstant);
 }  // namespace state_machine_detail
@@ -359,26 +374,36 @@ const char* ActionParam<T>::TypeName() {
   else if constexpr (std::is_same_v<T, std::string>) return "string";
   else if constexpr (std::is_same_v<T, Vector3>) return "Vector3";
   else if constexpr (std::is_same_v<T, GameObject*>) return "GameObject";
+  else if constexpr (std::is_same_v<T, Value>) return "any";
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return "array<string>";
+  else if constexpr (std::is_same_v<T, std::vector<float>>) return "array<float>";
   else static_assert(sizeof(T) == 0, "action parameters are float, int, bool, string, Vector3 or GameObject*");
 }
 
 template <class T>
 T ActionParam<T>::Get() const {
+  if constexpr (kList) {
+    return value_;
+  } else {
   if (!isVariable()) return value_;
   const Value v = state_machine_detail::VariableOf(machine(), variable_, jsonPath_);
-  if constexpr (std::is_same_v<T, float>) return v.AsFloat();
+  if constexpr (std::is_same_v<T, Value>) return v;
+  else if constexpr (std::is_same_v<T, float>) return v.AsFloat();
   else if constexpr (std::is_same_v<T, int>) return v.AsInt();
   else if constexpr (std::is_same_v<T, bool>) return v.AsBool();
   else if constexpr (std::is_same_v<T, std::string>) return v.AsString();
   else if constexpr (std::is_same_v<T, Vector3>) return v.AsVector3();
   else return v.AsObject();
+  }
 }
 
 template <class T>
 void ActionParam<T>::Set(const T& v) {
+  if constexpr (!kList) {
   if (isVariable()) {
     state_machine_detail::StoreVariable(machine(), variable_, Value(v));
     return;
+  }
   }
   value_ = v;
   none_ = false;
@@ -387,8 +412,16 @@ void ActionParam<T>::Set(const T& v) {
 template <class T>
 void ActionParam<T>::Read(const Json& j, LoadContext& ctx) {
   jsonPath_ = ctx.JsonPath();
+  set_ = true;
+  if constexpr (kList) {
+    variable_.clear();
+    FieldTraits<T>::Read(j, value_, ctx);
+    none_ = false;
+    return;
+  }
   state_machine_detail::ReadParamJson(j, ctx, TypeName(), kNoneByDefault, variable_, none_, [&](const Json& c) {
-    FieldTraits<T>::Read(c, value_, ctx);
+    if constexpr (std::is_same_v<T, Value>) state_machine_detail::ReadAnyJson(c, ctx, value_);
+    else if constexpr (!kList) FieldTraits<T>::Read(c, value_, ctx);
     none_ = false;
   });
   if (none_) value_ = T();
@@ -398,5 +431,6 @@ template <class T>
 Json ActionParam<T>::Write(const SaveContext& s) const {
   if (isVariable()) return Json{{"var", variable_}};
   if (none_) return Json();
-  return FieldTraits<T>::Write(value_, s);
+  if constexpr (std::is_same_v<T, Value>) return state_machine_detail::WriteAnyJson(value_, s);
+  else return FieldTraits<T>::Write(value_, s);
 }
