@@ -1,0 +1,112 @@
+#pragma once
+// Named object pools for the scenes' state machines: fill a pool with inactive
+// copies of a template, hand out free copies (placed and activated), take them
+// back by deactivating them, and destroy a whole pool.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/StateMachine.h"
+
+// One pool. An object is free while it is inactive in the hierarchy.
+struct Pooler {
+  GameObject* theinstance = nullptr;     // the template copied for this pool
+  std::vector<GameObject*> thePool;      // creation order
+  bool Growth = false;                   // may create more when all are in use
+  int MaxGroth = 0;                      // growth limit; 0: none
+
+  // Instance ids of thePool, so objects the scene has already destroyed are
+  // recognised (and skipped) without touching freed memory.
+  std::vector<int> ids;
+  int templateId = 0;
+};
+
+class PoolerPool : public StateMachineAction {
+  RB_ACTION(PoolerPool, "PoolerPool")
+
+ public:
+  PoolerPool() = default;
+  ~PoolerPool() override;
+
+  ActionParam<GameObject*> TemplateToPool;
+  ActionParam<std::string> NameOfThePool;
+  ActionParam<int> InitiallyPooledObjects;
+  ActionParam<bool> CanGrow;
+  ActionParam<int> MaxPooledObjects;
+
+  GameObject* pooledObject = nullptr;
+  std::string poolername;
+  int pooledAmount = 0;
+  int MaxNoOfPooledObjects = 0;
+  bool allowGrow = false;
+  bool samepoolexists = false;
+  std::vector<GameObject*> PoolList;
+
+  // The registry of the whole program (none until the first pool action starts)
+  // and the pool action entered last.
+  static std::unique_ptr<std::map<std::string, Pooler>> ObjectPool;
+  static PoolerPool* current;
+
+  void Reset() override;
+  void OnInit() override;
+  void OnEnter() override;
+
+  // A free object of the named pool, or none (the pool may grow to make one).
+  GameObject* GetPooledObject(const std::string& PoolName);
+  // Destroys the named pool and its objects.
+  static void DestroyPool(const std::string& PoolName);
+
+  static void Describe(ActionBuilder<PoolerPool>& b);
+
+ private:
+  void PoolObjects();
+  static void DestroyThePool(const std::string& PoolName);
+};
+
+class PoolerSpawn : public StateMachineAction {
+  RB_ACTION(PoolerSpawn, "PoolerSpawn")
+
+ public:
+  ActionParam<std::string> NameOfThePool;
+  ActionParam<GameObject*> spawnPoint;
+  ActionParam<Vector3> position;
+  ActionParam<Vector3> rotation;  // Euler degrees
+  ActionParam<GameObject*> storeObject;
+
+  std::string CurrentPool;
+
+  void Reset() override;
+  void OnEnter() override;
+  static void Describe(ActionBuilder<PoolerSpawn>& b);
+};
+
+class PoolerDestroySelf : public StateMachineAction {
+  RB_ACTION(PoolerDestroySelf, "PoolerDestroySelf")
+
+ public:
+  void OnEnter() override;
+  static void Describe(ActionBuilder<PoolerDestroySelf>& b);
+};
+
+class PoolerDestroyStored : public StateMachineAction {
+  RB_ACTION(PoolerDestroyStored, "PoolerDestroyStored")
+
+ public:
+  ActionParam<GameObject*> targetObject;
+
+  void Reset() override;
+  void OnEnter() override;
+  static void Describe(ActionBuilder<PoolerDestroyStored>& b);
+};
+
+class PoolerDestroyPool : public StateMachineAction {
+  RB_ACTION(PoolerDestroyPool, "PoolerDestroyPool")
+
+ public:
+  ActionParam<std::string> NameOfThePool;
+
+  void Reset() override;
+  void OnEnter() override;
+  static void Describe(ActionBuilder<PoolerDestroyPool>& b);
+};

@@ -1,0 +1,10 @@
+// Component types the props tests load from scene data.
+#include "engine/Module.h"
+#include "engine/physics/Module.h"
+#include "props/Module.h"
+
+void RegisterTestTypes() {
+  RegisterEngineTypes();
+  RegisterPhysicsTypes();
+  RegisterPropsTypes();
+}
