@@ -17,14 +17,17 @@
 #include "engine/Log.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/GestureDefinitionLoader.h"
+#include "gestures/DemoGestureListEntry.h"
 #include "gestures/JoystickGestureChecker.h"
+#include "gestures/JoystickGestureCheckerTest.h"
 #include "gestures/StickTrace.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: ragbrawl gestures detect --gestures FILE --trace FILE [--arrival A] [--traversal T] [--json]\n"
-    "       ragbrawl gestures practice --gestures FILE --trace FILE\n";
+    "       ragbrawl gestures practice --gestures FILE --trace FILE\n"
+    "A trace is CSV with the header t,x,y (seconds, raw stick axes), one rendered frame per row.\n";
 
 int Fail(const std::string& message, bool usage = false) {
   std::cerr << "ragbrawl gestures: " << message << '\n';
@@ -165,6 +168,79 @@ int RunDetect(const Options& o) {
   return 0;
 }
 
+// A headless practice screen: the checker, the screen and the list it fills, a
+// row template, and the feedback icons. The screen reads the trace through the
+// "Horizontal" / "Vertical" axes since no on-screen joystick is linked.
+struct PracticeScene {
+  Nubbly::JoystickGestureChecker* checker = nullptr;
+  Nubbly::JoystickGestureCheckerTest* screen = nullptr;
+};
+
+PracticeScene BuildPracticeScene(Scene& scene, const std::vector<Nubbly::GestureDefinitionRef>& gestures) {
+  PracticeScene p;
+  p.checker = scene.CreateObject("GestureChecker")->AddComponent<Nubbly::JoystickGestureChecker>();
+
+  GameObject* templates = scene.CreateObject("Templates");
+  templates->SetActive(false);
+  GameObject* row = scene.CreateObject("GestureRow", templates);
+  auto* entry = row->AddComponent<Nubbly::DemoGestureListEntry>();
+  entry->gestureNameLabel = scene.CreateObject("Label", row)->AddComponent<Nubbly::widgets::Text>();
+  entry->currentGestureIcon = scene.CreateObject("CurrentMarker", row);
+  entry->currentGestureIcon->SetActive(false);
+
+  GameObject* ui = scene.CreateObject("PracticeScreen");
+  ui->SetActive(false);  // wired up before it wakes
+  GameObject* panel = scene.CreateObject("CurrentGesture", ui);
+  panel->SetActive(false);
+  GameObject* list = scene.CreateObject("GestureList", ui);
+  GameObject* correct = scene.CreateObject("CorrectIcon", ui);
+  GameObject* incorrect = scene.CreateObject("IncorrectIcon", ui);
+  correct->SetActive(false);
+  incorrect->SetActive(false);
+
+  p.screen = ui->AddComponent<Nubbly::JoystickGestureCheckerTest>();
+  p.screen->gestureChecker = p.checker;
+  p.screen->currentGesture = panel;
+  p.screen->currentGestureIcon = panel->AddComponent<Nubbly::widgets::Image>();
+  p.screen->gestureListEntryTemplate = row;
+  p.screen->gestureListContentRoot = &list->transform();
+  p.screen->correctIcon = correct;
+  p.screen->incorrectIcon = incorrect;
+  p.screen->gesturesToCheck = gestures;
+  return p;
+}
+
+int RunPractice(const Options& o) {
+  if (o.arrival || o.traversal || o.json) return Fail("practice takes only --gestures and --trace", true);
+  std::vector<Nubbly::GestureDefinitionRef> gestures;
+  std::vector<Nubbly::StickTraceRow> rows;
+  try {
+    gestures = Nubbly::LoadGestureDefinitions(*o.gestures);
+    rows = Nubbly::LoadStickTrace(*o.trace);
+  } catch (const Nubbly::GestureFileError& e) {
+    return Fail(e.what());
+  }
+  if (gestures.empty()) return Fail(*o.gestures + ": no gestures to practise");
+
+  Engine engine;
+  Log::SetMinimumLevel(LogLevel::Warning);
+  PracticeScene practice = BuildPracticeScene(engine.scene(), gestures);
+
+  double rowTime = 0.0;
+  // Added before the screen subscribes, so these run first and still see the
+  // gesture the event is about (the screen then moves on or repeats it).
+  auto print = [&](const char* what) {
+    const auto index = static_cast<std::size_t>(practice.screen->CurrentGestureIndex());
+    std::cout << "t=" << FormatSeconds(rowTime) << ' ' << what << ' ' << gestures[index]->gestureName << '\n';
+  };
+  practice.checker->OnGestureInputStarted.Add([&] { print("started"); });
+  practice.checker->OnGestureFailed.Add([&] { print("failed"); });
+  practice.checker->OnGestureCompleted.Add([&] { print("completed"); });
+  practice.screen->gameObject()->SetActive(true);
+  Replay(engine, rows, [&](std::size_t i) { rowTime = rows[i].t; });
+  return 0;
+}
+
 }  // namespace
 
 int RunGesturesCommand(int argc, char** argv) {
@@ -199,6 +275,5 @@ int RunGesturesCommand(int argc, char** argv) {
   }
   if (!o.gestures) return Fail("missing --gestures FILE", true);
   if (!o.trace) return Fail("missing --trace FILE", true);
-  if (o.command == "practice") return Fail("practice: not available in this build");  // PRACTICE_PENDING
-  return RunDetect(o);
+  return o.command == "detect" ? RunDetect(o) : RunPractice(o);
 }

@@ -93,6 +93,26 @@ TEST_F(GesturesCli, DetectPrintsEachDetectionWithItsRowTime) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST_F(GesturesCli, PracticeReportsEveryCheckerEventWithTheGestureItConcerns) {
+  const std::string gestures = Write("taps.json", R"([
+      {"gestureName": "Tap Right", "gesturePath": [[0.5, 0]]},
+      {"gestureName": "Tap Up", "gesturePath": ["NodeInnerUp"]}])");
+  // Right is completed, Up is started and then failed by swinging to the far side,
+  // and retried: the list stays on Up.
+  const std::string trace = Write("taps.csv",
+                                  "t,x,y\n0,0,0\n0.1,0.3,0\n0.2,0.5,0\n0.3,0,0\n0.4,0,0.3\n0.5,0,-0.5\n"
+                                  "0.6,0,0\n0.7,0,0.2\n0.8,0,0.45\n");
+  const Result r = Run("practice --gestures " + gestures + " --trace " + trace);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "t=0.100 started Tap Right\n"
+            "t=0.200 completed Tap Right\n"
+            "t=0.400 started Tap Up\n"
+            "t=0.500 failed Tap Up\n"
+            "t=0.700 started Tap Up\n"
+            "t=0.800 completed Tap Up\n");
+}
+
 TEST_F(GesturesCli, BadInputGivesOneErrorLineAndExitCodeTwo) {
   const std::string goodTrace = QuarterCircleTrace();
   const std::string badTrace = Write("bad.csv", "t,x,y\n0,0,0\n0.1,zero,0\n");
@@ -107,6 +127,9 @@ TEST_F(GesturesCli, BadInputGivesOneErrorLineAndExitCodeTwo) {
        "bad.json: [0].gesturePath[0]: unknown node name \"NodeNowhere\""},
       {"detect --gestures " + fighting + " --trace " + goodTrace + " --arrival 2", "--arrival"},
       {"detect --gestures " + fighting, "missing --trace"},
+      {"practice --gestures " + badGestures + " --trace " + goodTrace, "bad.json: [0].gesturePath[0]"},
+      {"practice --gestures " + fighting + " --trace " + badTrace, "bad.csv: line 3"},
+      {"wave --gestures " + fighting, "unknown subcommand \"wave\""},
       {"detect --gestures " + fighting + " --trace " + (dir / "none.csv").string(), "none.csv: cannot open file"},
   };
   for (const Case& c : cases) {
