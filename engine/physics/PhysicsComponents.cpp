@@ -8,6 +8,17 @@
 namespace {
 
 PhysicsSystem& SystemOf(const Component& c) { return c.gameObject()->scene()->System<PhysicsSystem>(); }
+// For tear-down paths: never creates the system.
+PhysicsSystem* FindSystemOf(const Component& c) {
+  Scene* scene = c.gameObject() ? c.gameObject()->scene() : nullptr;
+  return scene ? scene->FindSystem<PhysicsSystem>() : nullptr;
+}
+
+int Depth(const GameObject* o) {
+  int d = 0;
+  for (const GameObject* p = o->parent(); p; p = p->parent()) ++d;
+  return d;
+}
 
 bool SameShape(const physics::ShapeDesc& a, const physics::ShapeDesc& b) {
   auto mat = [](const physics::ShapeDesc& s) {
@@ -35,7 +46,7 @@ physics::ShapeDesc BaseShape(const Collider& c, const Vector3& scale) {
 
 physics::Body* Rigidbody::body() { return SystemOf(*this).EnsureBody(this); }
 Vector3 Rigidbody::velocity() const { return body_ ? body_->velocity() : Vector3(0, 0, 0); }
-void Rigidbody::SetVelocity(const Vector3& v) { const_cast<Rigidbody*>(this)->body()->setVelocity(v); }
+void Rigidbody::SetVelocity(const Vector3& v) { body()->setVelocity(v); }
 Vector3 Rigidbody::angularVelocity() const { return body_ ? body_->angularVelocity() : Vector3(0, 0, 0); }
 void Rigidbody::SetAngularVelocity(const Vector3& w) { body()->setAngularVelocity(w); }
 Vector3 Rigidbody::position() const { return body_ ? body_->position() : transform().position(); }
@@ -57,7 +68,9 @@ void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode
 }
 void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) { body()->addTorque(t, mode); }
 void Rigidbody::Awake() { SystemOf(*this).Register(this); }
-void Rigidbody::OnDestroy() { SystemOf(*this).Unregister(this); }
+void Rigidbody::OnDestroy() {
+  if (PhysicsSystem* s = FindSystemOf(*this)) s->Unregister(this);
+}
 
 void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
   t.Field("mass", &Rigidbody::mass);
@@ -73,7 +86,9 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
 
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }
 void Collider::Awake() { SystemOf(*this).Register(this); }
-void Collider::OnDestroy() { SystemOf(*this).Unregister(this); }
+void Collider::OnDestroy() {
+  if (PhysicsSystem* s = FindSystemOf(*this)) s->Unregister(this);
+}
 void Collider::Reflect(TypeBuilder<Collider>& t) {
   t.Field("isTrigger", &Collider::isTrigger);
   t.Field("material", &Collider::material);
@@ -125,7 +140,9 @@ void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
 // ---------------------------------------------------------------- joints
 
 void Joint::Awake() { SystemOf(*this).Register(this); }
-void Joint::OnDestroy() { SystemOf(*this).Unregister(this); }
+void Joint::OnDestroy() {
+  if (PhysicsSystem* s = FindSystemOf(*this)) s->Unregister(this);
+}
 void Joint::Reflect(TypeBuilder<Joint>& t) {
   t.Field("connectedBody", &Joint::connectedBody);
   t.Field("anchor", &Joint::anchor);
@@ -244,9 +261,11 @@ void PhysicsSystem::Unregister(Rigidbody* rb) {
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb), bodies_.end());
   written_.erase(std::remove_if(written_.begin(), written_.end(), [&](const auto& w) { return w.first == rb; }),
                  written_.end());
+  order_ = 0;
   dirtyShapes_ = true;
 }
 void PhysicsSystem::Unregister(Collider* c) {
+  world_.forgetShape(c);
   if (c->staticBody_) world_.destroyBody(c->staticBody_);
   c->staticBody_ = nullptr;
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
@@ -301,7 +320,9 @@ void PhysicsSystem::EnsureStatic(Collider* c) {
   std::vector<physics::ShapeDesc> shapes{c->Shape(t.lossyScale())};
   if (c->staticBody_) {
     if (!SameShape(c->staticBody_->shapes()[0], shapes[0])) c->staticBody_->setShapes(shapes);
-    c->staticBody_->setPose(t.position(), t.rotation());
+    const Vector3 p = t.position();
+    const Quaternion q = t.rotation();
+    if (c->staticBody_->position() != p || c->staticBody_->rotation() != q) c->staticBody_->setPose(p, q);
   } else {
     physics::BodyDesc d;
     d.isStatic = true;
@@ -344,22 +365,15 @@ void PhysicsSystem::SyncBeforeStep() {
       if (!same) b->setShapes(shapes);
     } else {
       // Collider flags the game switches at run time.
-      std::vector<physics::ShapeDesc> shapes = b->shapes();
       bool changed = false;
-      for (auto& s : shapes) {
-        const Collider* c = static_cast<const Collider*>(s.key);
-        if (c && c->isTrigger != s.trigger) s.trigger = c->isTrigger, changed = true;
-        const bool hasMat = c && c->material.has_value();
-        if (c && (hasMat != s.material.has_value() ||
-                  (hasMat && (s.material->friction != c->material->dynamicFriction ||
-                              s.material->bounciness != c->material->bounciness)))) {
-          s.material = hasMat ? std::optional<physics::Material>(
-                                    physics::Material{c->material->dynamicFriction, c->material->bounciness})
-                              : std::nullopt;
-          changed = true;
-        }
+      for (const physics::ShapeDesc& s : b->shapes()) {
+        const auto* c = static_cast<const Collider*>(s.key);
+        if (!c) continue;
+        changed = changed || c->isTrigger != s.trigger || c->material.has_value() != s.material.has_value() ||
+                  (c->material && (s.material->friction != c->material->dynamicFriction ||
+                                   s.material->bounciness != c->material->bounciness));
       }
-      if (changed) b->setShapes(shapes);
+      if (changed) b->setShapes(ShapesFor(rb, colliders_));
     }
     if (b->mass() != rb->mass) b->setMass(rb->mass);
     if (b->useGravity() != rb->useGravity) b->setUseGravity(rb->useGravity);
@@ -382,6 +396,13 @@ void PhysicsSystem::SyncBeforeStep() {
 }
 
 void PhysicsSystem::WriteBack() {
+  // Parents before children: a child's world pose is only right once its parent's is.
+  if (order_ != written_.size()) {
+    std::stable_sort(written_.begin(), written_.end(), [](const auto& a, const auto& b) {
+      return Depth(a.first->gameObject()) < Depth(b.first->gameObject());
+    });
+    order_ = written_.size();
+  }
   for (auto& [rb, w] : written_) {
     physics::Body* b = rb->body_;
     if (!b || !b->enabled()) continue;

@@ -248,5 +248,6 @@ class PhysicsSystem : public SceneSystem {
     Vector3 p;
     Quaternion q;
   };
-  std::vector<std::pair<Rigidbody*, Written>> written_;
+  std::vector<std::pair<Rigidbody*, Written>> written_;  // bodies in write-back order
+  size_t order_ = 0;                                     // written_ is sorted while its size is this
 };

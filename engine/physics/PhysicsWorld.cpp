@@ -496,18 +496,19 @@ void World::ignoreCollision(const void* a, const void* b, bool ignore) {
 
 bool World::isIgnoringCollision(const void* a, const void* b) const { return s_->shapesIgnored(a, b); }
 
+void World::forgetShape(const void* shape) {
+  const size_t before = s_->ignoredShapes.size();
+  std::erase_if(s_->ignoredShapes, [&](const auto& p) { return p.first == shape || p.second == shape; });
+  if (s_->ignoredShapes.size() != before) s_->ignoresDirty = true;
+}
+
 void World::step(float dt) {
   WorldState& w = *s_;
   w.events.clear();
   w.broken.clear();
-  if (w.ignoresDirty) {
-    w.rebuildIgnoredBodies();
-    // Pairs that became ignored lose their contacts at once.
-    for (Body* body : w.bodyList)
-      if (body->state().inWorld)
-        w.dynamics->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
-            body->state().rb->getBroadphaseHandle(), w.dispatcher.get());
-  }
+  // Contacts of pairs that just became ignored are dropped point by point by the
+  // dispatcher, so touching pairs elsewhere keep their episodes.
+  if (w.ignoresDirty) w.rebuildIgnoredBodies();
   for (auto& joint : w.joints) {
     JointState& j = joint->state();
     if (j.broken) continue;

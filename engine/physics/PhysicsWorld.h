@@ -46,6 +46,8 @@ class World {
   // Shapes are named by their ShapeDesc::key.
   void ignoreCollision(const void* shapeA, const void* shapeB, bool ignore = true);
   bool isIgnoringCollision(const void* shapeA, const void* shapeB) const;
+  // Drops every ignore rule naming this shape (its owner is going away).
+  void forgetShape(const void* shape);
 
   void step(float dt);
 

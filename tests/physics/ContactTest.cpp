@@ -188,3 +188,36 @@ TEST(Contact, JointedBodiesDoNotCollide) {
 
 }  // namespace
 }  // namespace physics
+
+namespace physics {
+namespace {
+
+TEST(Contact, RestingContactStaysOneEpisodeWhenOtherRulesChange) {
+  World w;
+  int groundKey, ballKey, a, b;
+  BodyDesc g;
+  g.isStatic = true;
+  ShapeDesc plane;
+  plane.type = ShapeType::Plane;
+  plane.key = &groundKey;
+  g.shapes.push_back(plane);
+  w.createBody(g);
+  BodyDesc d;
+  d.position = {0, 0.5f, 0};
+  ShapeDesc s;
+  s.type = ShapeType::Sphere;
+  s.radius = 0.25f;
+  s.key = &ballKey;
+  d.shapes.push_back(s);
+  w.createBody(d);
+  int begins = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (i == 50) w.ignoreCollision(&a, &b);  // a rule about other shapes
+    w.step(0.02f);
+    for (const ContactEvent& e : w.contactEvents()) begins += e.shapeA == &ballKey || e.shapeB == &ballKey;
+  }
+  EXPECT_EQ(begins, 1);
+}
+
+}  // namespace
+}  // namespace physics
