@@ -3,11 +3,14 @@
 #include "engine/Reflection.h"
 #include "services/AdManager.h"
 #include "services/AdNetwork.h"
+#include "services/BannerResizer.h"
 #include "services/CoroutineHelper.h"
 #include "services/InAppReviewController.h"
 #include "services/LevelManager.h"
 #include "services/MoxaloEventController.h"
 #include "services/MoxaloSdk.h"
+#include "services/RateUsPanel.h"
+#include "services/ServiceWidgets.h"
 
 void RegisterServicesTypes() {
   TypeRegistry::Add<MoxaloSdk>();
@@ -15,6 +18,10 @@ void RegisterServicesTypes() {
   TypeRegistry::Add<StudioBrisko::CoroutineHelper>();
   TypeRegistry::Add<StudioBrisko::BKAdvertisementManager>();
   TypeRegistry::Add<StudioBrisko::AdManager>();
+  TypeRegistry::Add<StudioBrisko::BannerResizer>();
   TypeRegistry::Add<StudioBrisko::MoxaloEventController>();
   TypeRegistry::Add<StudioBrisko::InAppReviewController>();
+  TypeRegistry::Add<StudioBrisko::RateUsPanel>();
+  TypeRegistry::Add<StudioBrisko::UiButton>();
+  TypeRegistry::Add<StudioBrisko::UiRect>();
 }
