@@ -15,7 +15,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 fight: build
-	./$(BUILD)/bin/ragbrawl fight
+	./$(BUILD)/bin/ragbrawl fight --input bot
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
