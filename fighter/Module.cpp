@@ -1,7 +1,15 @@
 #include "fighter/Module.h"
 
+#include "combat/CharController.h"
+#include "combat/HitController.h"
+#include "combat/Redirector.h"
 #include "engine/Reflection.h"
+#include "fighter/RagdollCharacter.h"
 
 void RegisterFightTypes() {
   // One TypeRegistry::Add<Type>() line per component type of this module.
+  TypeRegistry::Add<RagdollCharacter>();
+  TypeRegistry::Add<HitController>();
+  TypeRegistry::Add<Redirector>();
+  TypeRegistry::Add<CharController>();
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Joint-target helpers: turn a wanted rotation of the jointed body into the raw
+// target rotation of its configurable joint. The joint frame J is spanned by the
+// joint's axis and secondary axis (in the jointed body's local space); the target
+// that brings the body from `start` to `target` is J^-1 * (difference) * J.
+#include "engine/Math.h"
+
+class ConfigurableJoint;
+
+class ConfigurableJointExtensions {
+ public:
+  enum class Space { World, Self };
+
+  // For joints configured in local space: `targetLocalRotation` and
+  // `startLocalRotation` are local rotations of the jointed body.
+  static void SetTargetRotationLocal(ConfigurableJoint* joint, const Quaternion& targetLocalRotation,
+                                     const Quaternion& startLocalRotation);
+  // For joints configured in world space: world rotations.
+  static void SetTargetRotation(ConfigurableJoint* joint, const Quaternion& targetWorldRotation,
+                                const Quaternion& startWorldRotation);
+  static void SetTargetRotationInternal(ConfigurableJoint* joint, const Quaternion& targetRotation,
+                                        const Quaternion& startRotation, Space space);
+};
