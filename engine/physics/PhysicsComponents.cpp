@@ -86,6 +86,10 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
 
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }
 void Collider::Awake() { SystemOf(*this).Register(this); }
+void Collider::OnEnable() { SystemOf(*this).ShapesChanged(); }
+void Collider::OnDisable() {
+  if (PhysicsSystem* s = FindSystemOf(*this)) s->ShapesChanged();
+}
 void Collider::OnDestroy() {
   if (PhysicsSystem* s = FindSystemOf(*this)) s->Unregister(this);
 }

@@ -103,6 +103,8 @@ class Collider : public Component {
   virtual physics::ShapeDesc Shape(const Vector3& scale) const = 0;
 
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
   static void Reflect(TypeBuilder<Collider>& t);
 
@@ -228,6 +230,7 @@ class PhysicsSystem : public SceneSystem {
   void Unregister(Collider* c);
   void Unregister(Joint* j);
   physics::Body* EnsureBody(Rigidbody* rb);
+  void ShapesChanged() { dirtyShapes_ = true; }
 
  private:
   void CreatePending();
