@@ -10,6 +10,7 @@
 #include "services/MoxaloEventController.h"
 #include "services/MoxaloSdk.h"
 #include "services/RateUsPanel.h"
+#include "services/ServiceActions.h"
 #include "services/ServiceWidgets.h"
 
 void RegisterServicesTypes() {
@@ -24,4 +25,5 @@ void RegisterServicesTypes() {
   TypeRegistry::Add<StudioBrisko::RateUsPanel>();
   TypeRegistry::Add<StudioBrisko::UiButton>();
   TypeRegistry::Add<StudioBrisko::UiRect>();
+  StudioBrisko::RegisterServiceActions();
 }

@@ -1,6 +1,6 @@
 #include "services/SceneEvents.h"
 
-#include "engine/Log.h"
+#include "engine/StateMachine.h"
 
 namespace services {
 
@@ -15,7 +15,7 @@ void SetBroadcastHook(BroadcastHook hook) { Hook() = std::move(hook); }
 
 void BroadcastToStateMachines(const std::string& eventName) {
   if (Hook()) Hook()(eventName);
-  Log::Info("broadcast \"" + eventName + "\"");
+  StateMachineComponent::BroadcastEvent(eventName);
 }
 
 }  // namespace services

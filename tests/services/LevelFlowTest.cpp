@@ -7,9 +7,13 @@
 #include "services/CoroutineHelper.h"
 #include "services/InAppReviewController.h"
 #include "services/LevelManager.h"
+#include "engine/Module.h"
 #include "services/Module.h"
 
-void RegisterTestTypes() { RegisterServicesTypes(); }
+void RegisterTestTypes() {
+  RegisterEngineTypes();
+  RegisterServicesTypes();
+}
 
 namespace {
 
