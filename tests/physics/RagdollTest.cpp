@@ -29,7 +29,9 @@ TEST(Ragdoll, StandsThirtySecondsWithoutInput) {
 }
 
 TEST(Ragdoll, RecoversFromAShoveToTheTrunk) {
-  // Forward, towards the toes: the test body has no stepping, and its heels are short.
+  // Forward, over the toes. Backward the whole body tips about its heels, and the
+  // pelvis drive (600) is weaker than the body's weight moment (about 690 N m/rad):
+  // without a step it cannot come back from that side.
   for (float direction : {1.0f}) {
     World w;
     testing::AddGround(w);
