@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
+#include "engine/Tween.h"
 
 namespace sm_actions {
 namespace {
@@ -506,6 +507,41 @@ class LogAction : public StateMachineAction {
   }
 };
 
+// --- Tweens
+
+class TweenValue : public StateMachineAction {
+  RB_ACTION(TweenValue, "ValueTween")
+ public:
+  ActionParam<GameObject*> target;
+  ActionParam<float> from{0.0f};
+  ActionParam<float> to{1.0f};
+  ActionParam<float> time{1.0f};
+  ActionParam<std::string> onupdate{std::string()};
+  ActionParam<std::string> finishEvent{std::string()};
+  static void Describe(ActionBuilder<TweenValue>& b) {
+    b.Category("Tween").Help("Runs a value tween to an operation by name; finishes when it delivered the last value.");
+    b.Param("target", &TweenValue::target, "none: this object").Param("from", &TweenValue::from).Param("to", &TweenValue::to);
+    b.Param("time", &TweenValue::time).Param("onupdate", &TweenValue::onupdate, "Operation taking one float.");
+    b.Param("finishEvent", &TweenValue::finishEvent);
+  }
+  void Check(const StateMachineComponent&) const override {
+    if (!onupdate.isVariable() && onupdate.Get().empty()) throw SceneDataError(jsonPath(), "'onupdate' is required");
+  }
+  void OnEnter() override {
+    tween_ = ValueTween::Start(TargetOr(target, owner()), from(), to(), time(), onupdate());
+    if (!tween_) Finish();
+  }
+  void OnUpdate() override {
+    if (tween_.active()) return;
+    Finish();
+    if (!finishEvent().empty()) machine()->SendEvent(finishEvent());
+  }
+  void OnExit() override { tween_.Stop(); }
+
+ private:
+  ValueTween::Handle tween_;
+};
+
 }  // namespace
 
 void RegisterBuiltinActions() {
@@ -524,6 +560,7 @@ void RegisterBuiltinActions() {
   ActionRegistry::Add<ActivateObject>();
   ActionRegistry::Add<DeactivateObject>();
   ActionRegistry::Add<LogAction>();
+  ActionRegistry::Add<TweenValue>();
 }
 
 }  // namespace sm_actions
