@@ -1,5 +1,6 @@
 #include "engine/Prefs.h"
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,11 @@ void EnsureLoaded() {
     if (!j.is_object()) throw std::runtime_error("not an object");
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!it.value().is_number_integer()) throw std::runtime_error("value of '" + it.key() + "' is not an integer");
+      // Out of int range would otherwise wrap to some unrelated value.
+      const bool fits = it.value().is_number_unsigned()
+                            ? it.value().get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX)
+                            : it.value().get<long long>() >= INT_MIN && it.value().get<long long>() <= INT_MAX;
+      if (!fits) throw std::runtime_error("value of '" + it.key() + "' is out of range");
       s.values[it.key()] = it.value().get<int>();
     }
   } catch (const std::exception& e) {
