@@ -265,7 +265,6 @@ void PhysicsSystem::Unregister(Rigidbody* rb) {
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb), bodies_.end());
   written_.erase(std::remove_if(written_.begin(), written_.end(), [&](const auto& w) { return w.first == rb; }),
                  written_.end());
-  order_ = 0;
   dirtyShapes_ = true;
 }
 void PhysicsSystem::Unregister(Collider* c) {
@@ -400,13 +399,11 @@ void PhysicsSystem::SyncBeforeStep() {
 }
 
 void PhysicsSystem::WriteBack() {
-  // Parents before children: a child's world pose is only right once its parent's is.
-  if (order_ != written_.size()) {
-    std::stable_sort(written_.begin(), written_.end(), [](const auto& a, const auto& b) {
-      return Depth(a.first->gameObject()) < Depth(b.first->gameObject());
-    });
-    order_ = written_.size();
-  }
+  // Parents before children: a child's world pose is only right once its parent's
+  // is. Sorted every step, since the game re-parents bodies (a gripped weapon).
+  std::stable_sort(written_.begin(), written_.end(), [](const auto& a, const auto& b) {
+    return Depth(a.first->gameObject()) < Depth(b.first->gameObject());
+  });
   for (auto& [rb, w] : written_) {
     physics::Body* b = rb->body_;
     if (!b || !b->enabled()) continue;

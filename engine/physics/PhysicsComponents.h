@@ -252,5 +252,4 @@ class PhysicsSystem : public SceneSystem {
     Quaternion q;
   };
   std::vector<std::pair<Rigidbody*, Written>> written_;  // bodies in write-back order
-  size_t order_ = 0;                                     // written_ is sorted while its size is this
 };

@@ -94,6 +94,20 @@ TEST_F(PhysicsComponents, ImpulseAndTeleportThroughTheComponent) {
   EXPECT_NEAR(box->transform().position().z, 0.04f, 1e-6f);
 }
 
+TEST_F(PhysicsComponents, ChildBodiesAreWrittenBackAfterTheirParents) {
+  // The child's body is created first; once both move, its object goes under the other.
+  GameObject* child = Box("Child", {0, 5, 2});
+  GameObject* parent = Box("Parent", {0, 5, 0});
+  engine.RunFrame(0.02f);
+  child->transform().SetParent(&parent->transform());
+  parent->GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+  engine.RunGameSeconds(0.5);
+  auto* rb = child->GetComponent<Rigidbody>();
+  EXPECT_LT(glm::length(child->transform().position() - rb->position()), 1e-4f);
+  EXPECT_NEAR(child->transform().position().y, parent->transform().position().y, 1e-3f);  // both fell alike
+  EXPECT_NEAR(child->transform().position().x, 0.0f, 1e-4f);  // the parent's push did not carry it
+}
+
 TEST_F(PhysicsComponents, FixedJointWithBreakForceZeroDisappears) {
   GameObject* a = Box("A", {0, 2, 0});
   GameObject* b = Box("B", {0, 1.4f, 0});
