@@ -395,11 +395,12 @@ void Engine::RunFrames(int count, float frameSeconds) {
 
 void Engine::RunGameSeconds(double seconds, float frameSeconds) {
   const double end = clock_.time + seconds - 1e-9;
+  // While game time is frozen (time scale 0) it never reaches `end`; frames still
+  // render, and the run gives up after the same span of real time so it cannot hang.
+  const double realEnd = clock_.realtime + seconds - 1e-9;
   while (clock_.time < end) {
-    if (clock_.timeScale <= 0) {
-      RunFrame(frameSeconds);  // frozen time still renders frames
-      continue;
-    }
+    if (clock_.timeScale <= 0 && clock_.realtime >= realEnd) break;
+    if (frameSeconds <= 0) break;
     RunFrame(frameSeconds);
   }
 }

@@ -79,6 +79,85 @@ TEST_F(ScheduleTest, DestroyTakesEffectAtEndOfFrame) {
   EXPECT_EQ(calls.back(), "a.OnDestroy");
 }
 
+// Creates a Recorder "late" during its first Update; destroys itself when asked.
+class Spawner : public Component {
+  RB_COMPONENT(Spawner)
+ public:
+  bool spawned = false;
+  bool destroyInFixed = false;
+  void FixedUpdate() override {
+    if (destroyInFixed) {
+      destroyInFixed = false;
+      Destroy(gameObject());
+    }
+  }
+  void Update() override {
+    if (spawned) return;
+    spawned = true;
+    if (gCalls) gCalls->push_back("spawn");
+    GameObject* o = gameObject()->scene()->CreateObject("Late");
+    o->AddComponent<Recorder>()->label = "late";
+  }
+};
+
+TEST_F(ScheduleTest, ObjectCreatedDuringUpdateStartsBeforeItsFirstUpdate) {
+  GameObject* a = engine.scene().CreateObject("A");
+  a->AddComponent<Spawner>();
+  engine.RunFrame(0.02f);
+  // Awake/OnEnable at creation (label still the default), then Start and Update in
+  // the same frame; the fixed steps of this frame have already run.
+  const std::vector<std::string> expected = {"spawn", "r.Awake", "r.OnEnable", "late.Start", "late.Update", "late.LateUpdate"};
+  EXPECT_EQ(calls, expected);
+  calls.clear();
+  engine.RunFrame(0.02f);
+  const std::vector<std::string> next = {"late.FixedUpdate", "late.Update", "late.LateUpdate"};
+  EXPECT_EQ(calls, next);
+}
+
+TEST_F(ScheduleTest, DisabledComponentStartsOnlyWhenEnabled) {
+  GameObject* o = engine.scene().CreateObject("A");
+  auto* r = o->AddComponent<Recorder>();
+  r->label = "a";
+  r->SetEnabled(false);
+  calls.clear();
+  engine.RunFrames(3, 0.02f);
+  const std::vector<std::string> disabled = {};
+  EXPECT_EQ(calls, disabled);
+  r->SetEnabled(true);
+  engine.RunFrame(0.02f);
+  const std::vector<std::string> expected = {"a.OnEnable", "a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ScheduleTest, DestroyedInAFixedStepFinishesTheFrameThenGoes) {
+  GameObject* a = engine.scene().CreateObject("A");
+  a->AddComponent<Recorder>()->label = "a";
+  engine.RunFrame(0.02f);
+  a->AddComponent<Spawner>()->spawned = true;
+  a->GetComponent<Spawner>()->destroyInFixed = true;
+  calls.clear();
+  engine.RunFrame(0.02f);
+  const std::vector<std::string> expected = {"a.FixedUpdate", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnDestroy"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(engine.scene().Find("A"), nullptr);
+}
+
+TEST_F(ScheduleTest, TimeScaleSlowsFixedStepsAndFrozenTimeDoesNotHang) {
+  GameObject* o = engine.scene().CreateObject("A");
+  o->AddComponent<Recorder>();
+  Time::SetTimeScale(0.4f);
+  engine.RunFrames(60, 1.0f / 60.0f);  // 0.4 s of game time: 20 steps of 0.02 s
+  EXPECT_EQ(engine.clock().fixedStepCount, 20);
+  EXPECT_NEAR(Time::time(), 0.4, 1e-5);
+  EXPECT_NEAR(Time::unscaledTime(), 1.0, 1e-5);
+  Time::SetTimeScale(0.0f);
+  const long long frames = Time::frameCount();
+  engine.RunGameSeconds(0.5);  // game time stands still: gives up after 0.5 s of frames
+  EXPECT_EQ(Time::frameCount() - frames, 30);
+  EXPECT_NEAR(Time::time(), 0.4, 1e-5);
+  EXPECT_EQ(engine.clock().fixedStepCount, 20);
+}
+
 class Waiter : public Component {
   RB_COMPONENT(Waiter)
  public:
