@@ -100,7 +100,7 @@ TEST_F(PhysicsComponents, ChildBodiesAreWrittenBackAfterTheirParents) {
   GameObject* parent = Box("Parent", {0, 5, 0});
   engine.RunFrame(0.02f);
   child->transform().SetParent(&parent->transform());
-  parent->GetComponent<Rigidbody>()->SetVelocity({1, 0, 0});
+  parent->GetComponent<Rigidbody>()->AddForce({1, 0, 0}, ForceMode::VelocityChange);
   engine.RunGameSeconds(0.5);
   auto* rb = child->GetComponent<Rigidbody>();
   EXPECT_LT(glm::length(child->transform().position() - rb->position()), 1e-4f);
