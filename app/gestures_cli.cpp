@@ -184,7 +184,7 @@ PracticeScene BuildPracticeScene(Scene& scene, const std::vector<Nubbly::Gesture
   templates->SetActive(false);
   GameObject* row = scene.CreateObject("GestureRow", templates);
   auto* entry = row->AddComponent<Nubbly::DemoGestureListEntry>();
-  entry->gestureNameLabel = scene.CreateObject("Label", row)->AddComponent<Nubbly::widgets::Text>();
+  entry->gestureNameLabel = scene.CreateObject("Label", row)->AddComponent<Text>();
   entry->currentGestureIcon = scene.CreateObject("CurrentMarker", row);
   entry->currentGestureIcon->SetActive(false);
 
@@ -201,7 +201,7 @@ PracticeScene BuildPracticeScene(Scene& scene, const std::vector<Nubbly::Gesture
   p.screen = ui->AddComponent<Nubbly::JoystickGestureCheckerTest>();
   p.screen->gestureChecker = p.checker;
   p.screen->currentGesture = panel;
-  p.screen->currentGestureIcon = panel->AddComponent<Nubbly::widgets::Image>();
+  p.screen->currentGestureIcon = panel->AddComponent<Image>();
   p.screen->gestureListEntryTemplate = row;
   p.screen->gestureListContentRoot = &list->transform();
   p.screen->correctIcon = correct;

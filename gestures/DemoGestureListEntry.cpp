@@ -11,7 +11,7 @@ void DemoGestureListEntry::Reflect(TypeBuilder<DemoGestureListEntry>& t) {
 }
 
 void DemoGestureListEntry::Initialize(const std::string& gestureName) {
-  if (gestureNameLabel) widgets::SetLabel(*gestureNameLabel, gestureName);
+  if (gestureNameLabel) gestureNameLabel->SetText(gestureName);
 }
 
 void DemoGestureListEntry::Enter() {
@@ -30,7 +30,7 @@ void DetectedGestureListEntry::Reflect(TypeBuilder<DetectedGestureListEntry>& t)
 
 void DetectedGestureListEntry::Initialize(const JoystickGestureDefinition& gesture) {
   // Same sprite as the definition's own: the whole texture, pivot bottom-left.
-  if (detectedGestureIcon) widgets::ShowSprite(*detectedGestureIcon, MakeWholeTextureSprite(gesture.gestureTexture));
+  if (detectedGestureIcon) ShowSprite(*detectedGestureIcon, MakeWholeTextureSprite(gesture.gestureTexture));
 }
 
 }  // namespace Nubbly

@@ -15,7 +15,7 @@ class DemoGestureListEntry : public Component {
  public:
   static void Reflect(TypeBuilder<DemoGestureListEntry>& t);
 
-  widgets::Text* gestureNameLabel = nullptr;
+  Text* gestureNameLabel = nullptr;
   GameObject* currentGestureIcon = nullptr;
 
   bool IsCurrent() const { return _isCurrent; }
@@ -34,7 +34,7 @@ class DetectedGestureListEntry : public Component {
  public:
   static void Reflect(TypeBuilder<DetectedGestureListEntry>& t);
 
-  widgets::Image* detectedGestureIcon = nullptr;
+  Image* detectedGestureIcon = nullptr;
 
   void Initialize(const JoystickGestureDefinition& gesture);
 };

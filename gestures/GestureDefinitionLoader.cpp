@@ -81,7 +81,7 @@ std::shared_ptr<const Texture2D> LoadTexture(const std::string& path, std::strin
     return nullptr;
   }
   auto texture = std::make_shared<Texture2D>();
-  texture->name = std::filesystem::path(path).stem().string();
+  texture->name = path;  // sprites are named after the file they come from
   texture->width = width;
   texture->height = height;
   texture->rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);

@@ -10,7 +10,7 @@
 namespace Nubbly {
 
 struct Texture2D {
-  std::string name;
+  std::string name;  // the image file it was read from; also the name of its sprites
   int width = 0;
   int height = 0;
   std::vector<unsigned char> rgba;  // width * height * 4 bytes, rows bottom-up

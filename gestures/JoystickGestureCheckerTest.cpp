@@ -44,7 +44,7 @@ void JoystickGestureCheckerTest::Start() {
   EnterRow(0);
   _gestureIndex = 0;
   if (currentGesture) currentGesture->SetActive(true);
-  if (currentGestureIcon && gesturesToCheck[0]) widgets::ShowSprite(*currentGestureIcon, gesturesToCheck[0]->gestureSprite());
+  if (currentGestureIcon && gesturesToCheck[0]) ShowSprite(*currentGestureIcon, gesturesToCheck[0]->gestureSprite());
 
   _subscribedTo = gestureChecker;
   _successHandle = gestureChecker->OnGestureCompleted.Add([this] { OnSuccess(); });
@@ -55,7 +55,7 @@ void JoystickGestureCheckerTest::Start() {
 void JoystickGestureCheckerTest::Update() {
   if (!gestureChecker) return;
   if (joystick) {
-    const Vector2 d = widgets::DirectionOf(*joystick);
+    const Vector2 d = joystick->Direction();
     gestureChecker->UpdateCheck(d.x, d.y);
   } else {
     gestureChecker->UpdateCheck(Input::GetAxis("Horizontal"), Input::GetAxis("Vertical"));
@@ -94,7 +94,7 @@ void JoystickGestureCheckerTest::TryNextGesture() {
   _gestureIndex = (_gestureIndex + 1) % static_cast<std::int32_t>(gesturesToCheck.size());
   EnterRow(static_cast<std::size_t>(_gestureIndex));
   const GestureDefinitionRef& next = gesturesToCheck[static_cast<std::size_t>(_gestureIndex)];
-  if (currentGestureIcon && next) widgets::ShowSprite(*currentGestureIcon, next->gestureSprite());
+  if (currentGestureIcon && next) ShowSprite(*currentGestureIcon, next->gestureSprite());
   gestureChecker->BeginChecking(next);
 }
 

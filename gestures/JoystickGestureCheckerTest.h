@@ -22,13 +22,13 @@ class JoystickGestureCheckerTest : public Component {
 
   JoystickGestureChecker* gestureChecker = nullptr;
   GameObject* currentGesture = nullptr;
-  widgets::Image* currentGestureIcon = nullptr;
+  Image* currentGestureIcon = nullptr;
   GameObject* gestureListEntryTemplate = nullptr;
   Transform* gestureListContentRoot = nullptr;
   GameObject* correctIcon = nullptr;
   GameObject* incorrectIcon = nullptr;
   std::vector<GestureDefinitionRef> gesturesToCheck;
-  widgets::VirtualJoystick* joystick = nullptr;
+  VirtualJoystick* joystick = nullptr;
 
   void Start() override;
   void Update() override;

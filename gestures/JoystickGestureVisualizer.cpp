@@ -17,9 +17,14 @@ void JoystickGestureVisualizer::Reflect(TypeBuilder<JoystickGestureVisualizer>& 
 }
 
 void JoystickGestureVisualizer::Awake() {
-  _lineDrawer = GetComponent<widgets::LineRenderer>();
-  if (!_lineDrawer && gameObject()) _lineDrawer = gameObject()->AddComponent<widgets::LineRenderer>();
-  if (_lineDrawer) widgets::PrepareTrail(*_lineDrawer, trailMaterial, trailWidth);
+  _lineDrawer = GetComponent<LineRenderer>();
+  if (!_lineDrawer && gameObject()) _lineDrawer = gameObject()->AddComponent<LineRenderer>();
+  if (_lineDrawer) {
+    _lineDrawer->castShadows = false;
+    _lineDrawer->SetPositionCount(0);
+    _lineDrawer->material = trailMaterial;
+    _lineDrawer->SetWidth(trailWidth);  // the width multiplier
+  }
 }
 
 void JoystickGestureVisualizer::Start() {
@@ -51,11 +56,12 @@ void JoystickGestureVisualizer::Update() {
     const Vector3 point = knob + Vector3(0, 0, -1);
     if (_waitForNeutralStick) {
       if (SamePoint3(knob, stickPositionOrigin->position())) {
-        widgets::SetTrailToOnePoint(*_lineDrawer, point);
+        _lineDrawer->SetPositionCount(1);
+        _lineDrawer->SetPosition(0, point);
         _waitForNeutralStick = false;
       }
     } else if (!SamePoint3(knob, _prevPos)) {
-      widgets::AppendTrailPoint(*_lineDrawer, point);
+      AppendLinePoint(*_lineDrawer, point);
     }
   }
   _prevPos = knob;
@@ -65,7 +71,7 @@ void JoystickGestureVisualizer::OnSuccess() { RestartTrail(); }
 void JoystickGestureVisualizer::OnFail() { RestartTrail(); }
 
 void JoystickGestureVisualizer::RestartTrail() {
-  if (_lineDrawer) widgets::ClearTrail(*_lineDrawer);
+  if (_lineDrawer) _lineDrawer->SetPositionCount(0);
   _waitForNeutralStick = true;
 }
 

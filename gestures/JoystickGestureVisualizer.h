@@ -29,7 +29,7 @@ class JoystickGestureVisualizer : public Component {
   void Update() override;
   void OnDestroy() override;
 
-  widgets::LineRenderer* lineDrawer() const { return _lineDrawer; }
+  LineRenderer* lineDrawer() const { return _lineDrawer; }
   bool waitingForNeutralStick() const { return _waitForNeutralStick; }
 
  private:
@@ -37,7 +37,7 @@ class JoystickGestureVisualizer : public Component {
   void OnFail();
   void RestartTrail();
 
-  widgets::LineRenderer* _lineDrawer = nullptr;
+  LineRenderer* _lineDrawer = nullptr;
   Vector3 _prevPos{0, 0, 0};
   bool _waitForNeutralStick = false;
 

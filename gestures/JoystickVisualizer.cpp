@@ -16,11 +16,11 @@ void JoystickVisualizer::Awake() {
   if (stickPositionKnob) _knobZ = stickPositionKnob->position().z;
 }
 
-Vector2 JoystickVisualizer::GetInput() { return joystick ? widgets::DirectionOf(*joystick) : Vector2(0, 0); }
+Vector2 JoystickVisualizer::GetInput() { return joystick ? joystick->Direction() : Vector2(0, 0); }
 
 void JoystickVisualizer::Update() {
   if (!joystick) {
-    if (GameObject* o = GameObject::FindWithTag("Joystick")) joystick = o->GetComponent<widgets::VirtualJoystick>();
+    if (GameObject* o = GameObject::FindWithTag("Joystick")) joystick = o->GetComponent<VirtualJoystick>();
     if (!joystick) return;
   }
   if (!stickPositionOrigin || !stickPositionKnob) return;

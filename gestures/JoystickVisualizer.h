@@ -13,7 +13,7 @@ class JoystickVisualizer : public Component {
 
   Transform* stickPositionOrigin = nullptr;
   Transform* stickPositionKnob = nullptr;
-  widgets::VirtualJoystick* joystick = nullptr;
+  VirtualJoystick* joystick = nullptr;
 
   void Awake() override;
   void Update() override;

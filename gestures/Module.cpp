@@ -3,6 +3,7 @@
 #include "engine/Reflection.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/DemoGestureListEntry.h"
+#include "gestures/GestureBroadcast.h"
 #include "gestures/JoystickGestureChecker.h"
 #include "gestures/JoystickGestureCheckerTest.h"
 #include "gestures/JoystickGestureVisualizer.h"
@@ -19,4 +20,5 @@ void RegisterGestureTypes() {
   TypeRegistry::Add<Nubbly::DemoGestureListEntry>();
   TypeRegistry::Add<Nubbly::DetectedGestureListEntry>();
   TypeRegistry::Add<Nubbly::ReverseDetectionDemo>();
+  Nubbly::RegisterGestureActions();
 }

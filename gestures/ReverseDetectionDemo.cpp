@@ -30,11 +30,11 @@ void ReverseDetectionDemo::OnDisable() {
 
 void ReverseDetectionDemo::Update() {
   if (!joystick) {
-    if (GameObject* o = GameObject::FindWithTag("Joystick")) joystick = o->GetComponent<widgets::VirtualJoystick>();
+    if (GameObject* o = GameObject::FindWithTag("Joystick")) joystick = o->GetComponent<VirtualJoystick>();
   }
   if (!checker) return;
   if (joystick) {
-    const Vector2 d = widgets::DirectionOf(*joystick);
+    const Vector2 d = joystick->Direction();
     checker->UpdateCheck(d.x, d.y);
   } else {
     checker->UpdateCheck(Input::GetAxis("Horizontal"), Input::GetAxis("Vertical"));

@@ -19,7 +19,7 @@ class ReverseDetectionDemo : public Component {
   ContinuousJoystickGestureChecker* checker = nullptr;
   Transform* gestureStackContentRoot = nullptr;
   GameObject* detectedGestureListEntryTemplate = nullptr;
-  widgets::VirtualJoystick* joystick = nullptr;
+  VirtualJoystick* joystick = nullptr;
 
   void OnEnable() override;
   void OnDisable() override;

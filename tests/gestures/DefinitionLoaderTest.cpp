@@ -121,6 +121,8 @@ TEST(DefinitionLoader, TexturesResolveAgainstTheFileAndAreShared) {
   ASSERT_EQ(defs.size(), 2u);
   ASSERT_TRUE(defs[0]->gestureTexture);
   EXPECT_EQ(defs[0]->gestureTexture.get(), defs[1]->gestureTexture.get());
+  // Named after the file it came from, so an image can show it by name.
+  EXPECT_EQ(defs[0]->gestureTexture->name, (dir.path() / "pics" / "g.png").string());
   const auto sprite = defs[0]->gestureSprite();
   ASSERT_TRUE(sprite);
   EXPECT_EQ(sprite->rect, (Nubbly::SpriteRect{0, 0, 3, 2}));

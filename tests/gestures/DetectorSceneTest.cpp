@@ -4,12 +4,17 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Module.h"
 #include "engine/SceneLoader.h"
+#include "engine/StateMachine.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/GestureAssets.h"
 #include "gestures/Module.h"
 
-void RegisterTestTypes() { RegisterGestureTypes(); }
+void RegisterTestTypes() {
+  RegisterEngineTypes();
+  RegisterGestureTypes();
+}
 
 namespace {
 
@@ -93,6 +98,59 @@ TEST_F(DetectorInScene, HalfTimeScaleDoublesTheDwell) {
   ASSERT_EQ(detected.size(), 1u);
   EXPECT_GE(detectedAtFrame - enteredAt, 120);
   EXPECT_LE(detectedAtFrame - enteredAt, 121);
+}
+
+// Stands in for the fighter: records which special moves the scene asked for.
+class RagdollCharacter : public Component {
+  RB_COMPONENT(RagdollCharacter)
+
+ public:
+  std::vector<std::string> moves;
+  void deneme1() { moves.push_back("deneme1"); }
+  void deneme2() { moves.push_back("deneme2"); }
+  void deneme3() { moves.push_back("deneme3"); }
+  void deneme4() { moves.push_back("deneme4"); }
+  void deneme6() { moves.push_back("deneme6"); }
+  void deneme7() { moves.push_back("deneme7"); }
+  static void Reflect(TypeBuilder<RagdollCharacter>& t) {
+    t.Method("deneme1", &RagdollCharacter::deneme1).Method("deneme2", &RagdollCharacter::deneme2);
+    t.Method("deneme3", &RagdollCharacter::deneme3).Method("deneme4", &RagdollCharacter::deneme4);
+    t.Method("deneme6", &RagdollCharacter::deneme6).Method("deneme7", &RagdollCharacter::deneme7);
+  }
+};
+
+TEST_F(DetectorInScene, BroadcastCarriesTheNameToStateMachinesBeforeListeners) {
+  TypeRegistry::Add<RagdollCharacter>();
+  // The shipped machine that maps gesture names to the fighter's special moves.
+  Json player = Json::parse(R"({"name": "Player", "components": [{"type": "RagdollCharacter"}]})");
+  player["components"].push_back(SceneLoader::ReadJsonFile(std::string(RAGBRAWL_ASSET_DIR) + "/gestures/special_moves_machine.json"));
+  engine.scene().Awaken(SceneLoader::BuildLevel(engine.scene(), Json{{"objects", Json::array({player})}}, "player.json"));
+  engine.RunFrame();  // machines start
+  auto* fighter = engine.scene().Find("Player")->GetComponent<RagdollCharacter>();
+  auto* machine = StateMachineComponent::Find(engine.scene().Find("Player"), "GestureMoves");
+  ASSERT_NE(machine, nullptr);
+  std::string seenByListener;
+  detector->OnGestureDetected.Add([&](const JoystickGestureDefinition&) {
+    seenByListener = machine->GetString("gesture") + "/" + StateMachineComponent::EventData().AsString();
+  });
+
+  QuarterCircle();
+  engine.RunFrames(70);
+  ASSERT_EQ(detected, std::vector<std::string>{"Quarter Circle Forward"});
+  EXPECT_EQ(seenByListener, "Quarter Circle Forward/Quarter Circle Forward");
+  EXPECT_EQ(fighter->moves, std::vector<std::string>{"deneme1"});
+
+  // A full circle on the rim, then back to the centre: the spin kick.
+  for (int a = 0; a >= -360; a -= 15) {
+    const float r = static_cast<float>(a) * math::kDeg2Rad;
+    input.stick = Vector2(std::cos(r), std::sin(r));
+    engine.RunFrame();
+  }
+  input.stick = Vector2(0, 0);
+  engine.RunFrames(3);
+  EXPECT_EQ(detected.back(), "Full Circle");
+  EXPECT_EQ(fighter->moves, (std::vector<std::string>{"deneme1", "deneme4"}));
+  EXPECT_EQ(machine->ActiveStateName(), "Idle");
 }
 
 TEST(DetectorSceneData, GestureReferencesAndTheirErrors) {

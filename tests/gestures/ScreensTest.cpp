@@ -36,6 +36,7 @@ GestureDefinitionRef OnePoint(const std::string& name, Vector2 p, bool withTextu
   g->gesturePath = {p};
   if (withTexture) {
     auto t = std::make_shared<Texture2D>();
+    t->name = "icons/" + name + ".png";
     t->width = 32;
     t->height = 16;
     g->gestureTexture = t;
@@ -57,7 +58,7 @@ class PracticeScreen : public ::testing::Test {
     templates->SetActive(false);
     GameObject* row = scene.CreateObject("Row", templates);
     auto* entry = row->AddComponent<DemoGestureListEntry>();
-    entry->gestureNameLabel = scene.CreateObject("Label", row)->AddComponent<widgets::Text>();
+    entry->gestureNameLabel = scene.CreateObject("Label", row)->AddComponent<Text>();
     entry->currentGestureIcon = scene.CreateObject("Marker", row);
     entry->currentGestureIcon->SetActive(false);
 
@@ -74,7 +75,7 @@ class PracticeScreen : public ::testing::Test {
     screen = screenObject->AddComponent<JoystickGestureCheckerTest>();
     screen->gestureChecker = checker;
     screen->currentGesture = panel;
-    screen->currentGestureIcon = panel->AddComponent<widgets::Image>();
+    screen->currentGestureIcon = panel->AddComponent<Image>();
     screen->gestureListEntryTemplate = row;
     screen->gestureListContentRoot = &list->transform();
     screen->correctIcon = correct;
@@ -133,8 +134,7 @@ TEST_F(PracticeScreen, BuildsTheListAndCyclesThroughItWrapping) {
     EXPECT_NE(e->gestureNameLabel, screen->gestureListEntryTemplate->GetComponent<DemoGestureListEntry>()->gestureNameLabel);
   }
   EXPECT_TRUE(panel->activeSelf());
-  ASSERT_TRUE(screen->currentGestureIcon->sprite.has_value());
-  EXPECT_EQ(screen->currentGestureIcon->sprite->rect, (SpriteRect{0, 0, 32, 16}));
+  EXPECT_EQ(screen->currentGestureIcon->sprite, "icons/Right.png");
   EXPECT_EQ(CurrentRows(), (std::vector<bool>{true, false, false}));
   EXPECT_TRUE(screen->GestureListEntries()[0]->currentGestureIcon->activeSelf());
 
@@ -155,7 +155,7 @@ TEST_F(PracticeScreen, BuildsTheListAndCyclesThroughItWrapping) {
     EXPECT_EQ(checker->GestureInProgress(), screen->gesturesToCheck[static_cast<std::size_t>(s.index)].get());
   }
   // Gestures without a picture clear the icon.
-  EXPECT_FALSE(screen->currentGestureIcon->sprite.has_value());
+  EXPECT_EQ(screen->currentGestureIcon->sprite, "");
   // Restarting from inside the checker's events never trips its warning.
   EXPECT_TRUE(log.entries().empty()) << log.Messages().front();
 }
@@ -240,7 +240,7 @@ class Visualizer : public ::testing::Test {
   std::size_t Feed(Vector2 stick) {
     checker->UpdateCheck(stick.x, stick.y);
     engine.RunFrame(kFrame);
-    return widgets::TrailPointCount(*visualizer->lineDrawer());
+    return static_cast<std::size_t>(visualizer->lineDrawer()->positionCount());
   }
 
   Engine engine;
@@ -253,13 +253,13 @@ class Visualizer : public ::testing::Test {
 };
 
 TEST_F(Visualizer, AddsALineDrawerSetUpFromItsFields) {
-  widgets::LineRenderer* line = visualizer->lineDrawer();
+  LineRenderer* line = visualizer->lineDrawer();
   ASSERT_NE(line, nullptr);
-  EXPECT_EQ(line, visualizer->gameObject()->GetComponent<widgets::LineRenderer>());
+  EXPECT_EQ(line, visualizer->gameObject()->GetComponent<LineRenderer>());
   EXPECT_FALSE(line->castShadows);
-  EXPECT_EQ(line->positions.size(), 0u);
+  EXPECT_EQ(line->positionCount(), 0);
   EXPECT_EQ(line->material, "Trail");
-  EXPECT_FLOAT_EQ(line->widthMultiplier, 1.5f);
+  EXPECT_FLOAT_EQ(line->width, 1.5f);
 }
 
 TEST_F(Visualizer, DrawsKnobAndTargetScaledAboutTheOrigin) {
@@ -282,7 +282,7 @@ TEST_F(Visualizer, TrailFollowsTheKnobAndRestartsAtTheCentreAfterAResult) {
   EXPECT_EQ(Feed({0.3f, 0.3f}), 0u);  // still off centre: nothing drawn
   EXPECT_EQ(Feed({0.1f, 0}), 0u);
   EXPECT_EQ(Feed({0, 0}), 1u);  // back at the centre: exactly one point there
-  EXPECT_EQ(visualizer->lineDrawer()->positions[0], Vector3(10, 20, 4));
+  EXPECT_EQ(visualizer->lineDrawer()->GetPosition(0), Vector3(10, 20, 4));
   EXPECT_FALSE(visualizer->waitingForNeutralStick());
   EXPECT_EQ(Feed({0.2f, 0}), 2u);
 }
@@ -304,9 +304,9 @@ TEST(JoystickVisualizerTest, FollowsTheTaggedJoystickOrDrawsNothing) {
 
   GameObject* stick = engine.scene().CreateObject("Stick");
   stick->tag = "Joystick";
-  stick->AddComponent<widgets::VirtualJoystick>()->direction = Vector2(3, 4);
+  stick->AddComponent<VirtualJoystick>()->SetDirection(Vector2(3, 4));
   engine.RunFrame(kFrame);
-  EXPECT_EQ(v->joystick, stick->GetComponent<widgets::VirtualJoystick>());
+  EXPECT_EQ(v->joystick, stick->GetComponent<VirtualJoystick>());
   // Clamped to (0.6, 0.8), scaled by (1 + 1), at the knob's original depth.
   EXPECT_NEAR(knob->transform().position().x, 1 + 0.6f * 2, 1e-5f);
   EXPECT_NEAR(knob->transform().position().y, 1 + 0.8f * 2, 1e-5f);
@@ -329,7 +329,7 @@ class DetectionScreen : public ::testing::Test {
     GameObject* templates = scene.CreateObject("Templates");
     templates->SetActive(false);
     GameObject* row = scene.CreateObject("DetectedRow", templates);
-    row->AddComponent<DetectedGestureListEntry>()->detectedGestureIcon = row->AddComponent<widgets::Image>();
+    row->AddComponent<DetectedGestureListEntry>()->detectedGestureIcon = row->AddComponent<Image>();
 
     stack = scene.CreateObject("Stack");
     scene.CreateObject("Header", stack);
@@ -364,8 +364,7 @@ TEST_F(DetectionScreen, StacksNewestSecondAndKeepsAtMostThirteen) {
   EXPECT_EQ(stack->children()[0]->name, "Header");
   auto* newest = stack->children()[1]->GetComponent<DetectedGestureListEntry>();
   ASSERT_NE(newest, nullptr);
-  ASSERT_TRUE(newest->detectedGestureIcon->sprite.has_value());
-  EXPECT_EQ(newest->detectedGestureIcon->sprite->rect, (SpriteRect{0, 0, 32, 16}));
+  EXPECT_EQ(newest->detectedGestureIcon->sprite, "icons/Right.png");
 
   for (int i = 0; i < 11; ++i) Tap(NubblyInput::NodeInnerRight());
   ASSERT_EQ(stack->children().size(), 13u);
@@ -373,7 +372,7 @@ TEST_F(DetectionScreen, StacksNewestSecondAndKeepsAtMostThirteen) {
   Tap(NubblyInput::NodeInnerLeft());  // a gesture without a picture
   ASSERT_EQ(stack->children().size(), 13u);
   EXPECT_EQ(stack->children()[0]->name, "Header");
-  EXPECT_FALSE(stack->children()[1]->GetComponent<DetectedGestureListEntry>()->detectedGestureIcon->sprite.has_value());
+  EXPECT_EQ(stack->children()[1]->GetComponent<DetectedGestureListEntry>()->detectedGestureIcon->sprite, "");
   for (GameObject* c : stack->children()) EXPECT_NE(c, oldest);
   for (int i = 0; i < 5; ++i) Tap(NubblyInput::NodeInnerRight());
   EXPECT_EQ(stack->children().size(), 13u);
@@ -382,11 +381,11 @@ TEST_F(DetectionScreen, StacksNewestSecondAndKeepsAtMostThirteen) {
 TEST_F(DetectionScreen, PrefersTheTaggedJoystickOverTheAxesAndStopsListeningWhenDisabled) {
   GameObject* stick = engine.scene().CreateObject("Stick");
   stick->tag = "Joystick";
-  auto* joystick = stick->AddComponent<widgets::VirtualJoystick>();
+  auto* joystick = stick->AddComponent<VirtualJoystick>();
   axes.stick = NubblyInput::NodeInnerLeft();  // ignored once a joystick is found
-  joystick->direction = NubblyInput::NodeInnerRight();
+  joystick->SetDirection(NubblyInput::NodeInnerRight());
   engine.RunFrame(kFrame);
-  joystick->direction = {0, 0};
+  joystick->SetDirection({0, 0});
   engine.RunFrame(kFrame);
   ASSERT_EQ(stack->children().size(), 2u);
   EXPECT_EQ(demo->joystick, joystick);
