@@ -1,7 +1,11 @@
 #include "camera/Module.h"
 
+#include "camera/CameraController.h"
+#include "camera/CameraTargets.h"
 #include "engine/Reflection.h"
 
 void RegisterCameraTypes() {
-  // One TypeRegistry::Add<Type>() line per component type of this module.
+  TypeRegistry::Add<CameraController>();
+  TypeRegistry::Add<CameraTargetPlayers>();
+  TypeRegistry::Add<CameraTargetAndHbController>();
 }
