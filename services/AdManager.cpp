@@ -64,6 +64,7 @@ void AdManager::Awake() {
   if (!mediation) return;
   mediation->init(_rewardedAdUnits, _bannerAdUnits, _interstitialAdUnits);
   mediation->rewardedAdResultCallback = [this](BKRewardedAdResult result) { OnRewardedResult(result); };
+  mediation->rewardedAdResultCallbackOwner = this;
   mediation->Subscribe(this);
   _subscribed = true;
   g_bannerWanted = true;
@@ -79,8 +80,11 @@ void AdManager::OnDestroy() {
   if (_subscribed) {
     if (BKAdvertisementManager* mediation = BKAdvertisementManager::Existing()) {
       mediation->Unsubscribe(this);
-      // The callback points at this manager; a later one sets its own.
-      mediation->rewardedAdResultCallback = nullptr;
+      // The callback points at this manager unless a newer one has set its own.
+      if (mediation->rewardedAdResultCallbackOwner == this) {
+        mediation->rewardedAdResultCallback = nullptr;
+        mediation->rewardedAdResultCallbackOwner = nullptr;
+      }
     }
     _subscribed = false;
   }

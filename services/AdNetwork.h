@@ -95,6 +95,8 @@ class BKAdvertisementManager : public Component {
   void init(const std::vector<std::string>& rewardedVideoAdUnits, const std::vector<std::string>& bannerAdUnits,
             const std::vector<std::string>& interstitialAdUnits);
   std::function<void(BKRewardedAdResult)> rewardedAdResultCallback;
+  // Who set the callback, so that only that client clears it again.
+  const void* rewardedAdResultCallbackOwner = nullptr;
   bool isRewardedVideoAvailable() const;
   void showRewardedVideo();
   bool isInterstitialReady() const;

@@ -32,7 +32,10 @@ void InAppReviewController::OnDestroy() {
 
 Routine InAppReviewController::RequestReview() {
   std::shared_ptr<const services::ReviewOperation> request = _reviewClient->RequestReviewFlow();
-  co_await WaitUntil([request] { return request->IsDone(); });
+  // Named awaiters: g++ 12 mishandles the destruction of non-trivial temporaries
+  // inside a co_await expression.
+  RoutineAwaiter requestDone = WaitUntil([request] { return request->IsDone(); });
+  co_await requestDone;
   if (request->error() == services::ReviewErrorCode::NoError) {
     _reviewInfo = request->info();
     co_await NextFrame();
@@ -43,7 +46,8 @@ Routine InAppReviewController::RequestReview() {
 
 Routine InAppReviewController::LaunchReview() {
   std::shared_ptr<const services::ReviewOperation> launch = _reviewClient->LaunchReviewFlow(_reviewInfo);
-  co_await WaitUntil([launch] { return launch->IsDone(); });
+  RoutineAwaiter launchDone = WaitUntil([launch] { return launch->IsDone(); });
+  co_await launchDone;
   _reviewInfo.reset();
   if (launch->error() != services::ReviewErrorCode::NoError)
     Log::Error(std::string("InAppReview: ") + services::ReviewErrorName(launch->error()), gameObject());

@@ -2,6 +2,7 @@
 
 #include "ServiceTestSupport.h"
 #include "engine/Log.h"
+#include "engine/SceneLoader.h"
 #include "services/AdManager.h"
 #include "services/AdNetwork.h"
 
@@ -379,6 +380,39 @@ TEST(AdNetworkConfigTest, MissingFileNamesTheFile) {
   std::string error;
   EXPECT_FALSE(services::LoadAdNetworkConfigFile("/nonexistent/ads.json", &error));
   EXPECT_NE(error.find("/nonexistent/ads.json"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdManagerTest, EachReloadedLevelGetsAWorkingAdManager) {
+  Remote("show_ads", "true");
+  Remote("is_banner_active", "true");
+  const Json doc = Json::parse(R"({"objects": [
+    {"name": "Ads", "components": [{"type": "AdManager", "BannerArea": "/BannerArea"}]},
+    {"name": "BannerArea", "active": false}
+  ]})");
+  engine.LoadLevelData(doc, "level.json");
+  AdManager* first = AdManager::Instance;
+  levels->OnLevelStarted(1);
+  RunSeconds(2);
+  ASSERT_TRUE(first->mBannerLoaded);
+  for (int level = 2; level <= 3; ++level) {
+    engine.RequestReload();
+    engine.RunFrame(0.05f);
+    levels->OnLevelStarted(level);
+    ASSERT_NE(AdManager::Instance, nullptr);
+    RunSeconds(1.5);  // the new manager hears the SDK is ready and loads its banner
+    EXPECT_TRUE(AdManager::Instance->mBannerLoaded) << level;
+    EXPECT_TRUE(engine.scene().Find("BannerArea")->activeSelf()) << level;
+    broadcasts.clear();
+    ASSERT_TRUE(AdManager::Instance->ShowRewarded(RewardedAdsType::rw_claimx, false)) << level;
+    RunFrames(4);
+    EXPECT_EQ(broadcasts, (std::vector<std::string>{"Rewarded_Ad_Showing", "Rewarded_Ad_Completed"})) << level;
+    EXPECT_EQ(LastEvent("rw_ad_completed")->level, level);
+  }
+  EXPECT_EQ(engine.scene().FindObjectsOfType<BKAdvertisementManager>().size(), 1u);
 }
 
 }  // namespace
