@@ -1,32 +1,15 @@
 #include "combat/HitController.h"
 
 #include "engine/Engine.h"
+#include "engine/HapticFeedback.h"
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "fighter/RagdollCharacter.h"
 
-#if __has_include("engine/HapticFeedback.h")
-#include "engine/HapticFeedback.h"
-#define RB_HAVE_HAPTICS 1
-#endif
 
-namespace {
-void CreateHapticEngine() {
-#ifdef RB_HAVE_HAPTICS
-  HapticFeedback::CreateEngine();
-#endif
-}
-void PlayTransientHaptic([[maybe_unused]] float intensity, [[maybe_unused]] float sharpness,
-                         [[maybe_unused]] Component* host) {
-#ifdef RB_HAVE_HAPTICS
-  HapticFeedback::TransientHaptic(intensity, sharpness, true, host, -1);
-#endif
-}
-}  // namespace
-
-void HitController::Awake() { CreateHapticEngine(); }
+void HitController::Awake() { HapticFeedback::CreateEngine(); }
 
 void HitController::Start() {
   if (pelvis) rb = pelvis->gameObject()->GetComponent<Rigidbody>();
@@ -90,9 +73,9 @@ void HitController::GiveHit(HitController* targetHitController) {
   if (PlayerPrefs::GetInt("hapticToggle", 0) == 0) return;
   GameObject* target = targetHitController->gameObject();
   if (target->CompareTag("Player")) {
-    PlayTransientHaptic(0.85f, 0.7f, this);
+    HapticFeedback::TransientHaptic(0.85f, 0.7f, true, this, -1);
   } else if (target->CompareTag("Enemy") || target->CompareTag("Boss")) {
-    PlayTransientHaptic(1.0f, 0.05f, this);
+    HapticFeedback::TransientHaptic(1.0f, 0.05f, true, this, -1);
   }
 }
 

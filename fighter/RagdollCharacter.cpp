@@ -13,14 +13,12 @@
 #include "engine/physics/PhysicsComponents.h"
 #include "fighter/ConfigurableJointExtensions.h"
 
+#include "engine/VirtualJoystick.h"
+
 #if __has_include("combat/HandContact.h") && __has_include("combat/WeaponItem.h")
 #include "combat/HandContact.h"
 #include "combat/WeaponItem.h"
 #define RB_HAVE_HAND_CONTACT 1
-#endif
-#if __has_include("engine/VirtualJoystick.h")
-#include "engine/VirtualJoystick.h"
-#define RB_HAVE_JOYSTICK 1
 #endif
 
 namespace {
@@ -45,16 +43,11 @@ bool IsOpponentTag(const GameObject& o) { return o.CompareTag("Enemy") || o.Comp
 // Raw components of `t` with x replaced; never normalised here.
 Quaternion WithX(const Quaternion& t, float x) { return Quat(x, t.y, t.z, t.w); }
 
-#ifdef RB_HAVE_JOYSTICK
 VirtualJoystick* FindJoystick() {
   GameObject* stick = GameObject::FindWithTag("Joystick");
   return stick ? stick->GetComponent<VirtualJoystick>() : nullptr;
 }
 Vector2 DirectionOf(const VirtualJoystick* stick) { return stick->Direction(); }
-#else
-VirtualJoystick* FindJoystick() { return nullptr; }
-Vector2 DirectionOf(const VirtualJoystick*) { return Vector2(0, 0); }
-#endif
 
 // Order in which whole-body operations walk the physical parts.
 constexpr int kPhysicalOrder[12] = {
@@ -594,9 +587,7 @@ void RagdollCharacter::ShowCharacterPose() {
 
 void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
   using R = RagdollCharacter;
-#ifdef RB_HAVE_JOYSTICK
   t.Field("variableJoystick", &R::variableJoystick);
-#endif
   t.Field("player", &R::player)
       .Field("enemy", &R::enemy)
       .Field("targetWeapon", &R::targetWeapon)

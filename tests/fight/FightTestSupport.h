@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the fight tests: an engine on the real asset folder, a level
 // loaded from it, and an input driver that holds a scripted stick direction.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "combat/HitController.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/SceneLoader.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "fighter/RagdollCharacter.h"
 
@@ -26,11 +28,15 @@ class StickDriver : public InputDriver {
 
 class FightScene {
  public:
+  // A level of the asset folder ("arena.json").
   explicit FightScene(const std::string& level) {
-    engine_ = std::make_unique<Engine>();
-    engine_->SetAssetDir(RAGBRAWL_ASSET_DIR);
-    engine_->SetInputDriver(&driver);
+    Init();
     engine_->LoadLevel(std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + level);
+  }
+  // A level document held in memory (it may use the asset folder's templates).
+  FightScene(const Json& document, const std::string& sourceName) {
+    Init();
+    engine_->LoadLevelData(document, sourceName);
   }
 
   Engine& engine() { return *engine_; }
@@ -56,14 +62,36 @@ class FightScene {
   StickDriver driver;
 
  private:
+  void Init() {
+    engine_ = std::make_unique<Engine>();
+    engine_->SetAssetDir(RAGBRAWL_ASSET_DIR);
+    engine_->SetInputDriver(&driver);
+  }
   std::unique_ptr<Engine> engine_;
 };
 
 inline Vector3 PelvisPosition(const RagdollCharacter& f) {
   return f.PlayerParts[RagdollCharacter::kPelvis]->transform().position();
 }
+inline Vector3 PartPosition(const RagdollCharacter& f, int part) {
+  return f.PlayerParts[static_cast<size_t>(part)]->transform().position();
+}
+inline Vector3 PartBodyVelocity(const RagdollCharacter& f, int part) {
+  return f.PlayerParts[static_cast<size_t>(part)]->GetComponent<Rigidbody>()->velocity();
+}
 inline float PelvisForwardZ(const RagdollCharacter& f) {
   return f.PlayerParts[RagdollCharacter::kPelvis]->transform().forward().z;
+}
+
+// Total linear momentum of every rigid body below (and on) `root`.
+inline Vector3 Momentum(GameObject* root) {
+  Vector3 p(0, 0, 0);
+  for (Rigidbody* rb : root->GetComponentsInChildren<Rigidbody>()) p += rb->mass * rb->velocity();
+  return p;
+}
+
+inline bool DriveIs(const JointDrive& d, float spring, float damper) {
+  return d.positionSpring == spring && d.positionDamper == damper && std::isinf(d.maximumForce);
 }
 
 }  // namespace fight_test
