@@ -185,6 +185,8 @@ btMatrix3x3 JointBasis(const Vector3& axis, const Vector3& secondary) {
 // ---------------------------------------------------------------- dispatcher
 
 bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+  // Two bodies that nothing moves (static or kinematic) neither touch nor report.
+  if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
   if (!btCollisionDispatcher::needsCollision(a, b)) return false;
   if (world_->ignoredBodies.empty()) return true;
   const BodyState* sa = StateOf(a);
@@ -295,6 +297,9 @@ void WorldState::substep(float h, bool) {
   for (Body* body : bodyList) {
     BodyState& b = body->state();
     if (!b.inWorld || b.isStatic || b.kinematic) continue;
+    // Drag as velocity *= 1 / (1 + h drag): any drag value stays stable.
+    if (b.drag > 0) b.rb->setLinearVelocity(b.rb->getLinearVelocity() / (1 + h * b.drag));
+    if (b.angularDrag > 0) b.rb->setAngularVelocity(b.rb->getAngularVelocity() / (1 + h * b.angularDrag));
     b.preStepVelocity = b.rb->getLinearVelocity();
     if (!b.force.fuzzyZero()) b.rb->applyCentralForce(b.force);
     if (!b.torque.fuzzyZero()) b.rb->applyTorque(b.torque);
@@ -410,7 +415,7 @@ Body* World::createBody(const BodyDesc& d) {
   b.rb->setUserPointer(&b);
   b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
   b.rb->setActivationState(DISABLE_DEACTIVATION);
-  b.rb->setDamping(b.drag, b.angularDrag);
+  b.rb->setDamping(0, 0);  // drag is applied per substep, see WorldState::substep
   const btTransform t = ToBtTransform(d.position, d.rotation) * b.principal;
   b.rb->setCenterOfMassTransform(t);
   b.rb->setInterpolationWorldTransform(t);
@@ -619,7 +624,6 @@ float Body::angularDrag() const { return s_->angularDrag; }
 void Body::setDrag(float linear, float angular) {
   s_->drag = std::max(0.0f, linear);
   s_->angularDrag = std::max(0.0f, angular);
-  s_->rb->setDamping(std::min(s_->drag, 1.0f), std::min(s_->angularDrag, 1.0f));
 }
 
 void Body::addForce(const Vector3& f, ForceMode mode) {

@@ -171,3 +171,26 @@ TEST(Body, CentreOfMassFollowsTheShapes) {
 
 }  // namespace
 }  // namespace physics
+
+namespace physics {
+namespace {
+
+TEST(Body, DragSlowsByOneOverOnePlusStepTimesDrag) {
+  for (float drag : {0.5f, 5.0f}) {
+    World w;
+    BodyDesc d;
+    d.useGravity = false;
+    d.drag = drag;
+    d.shapes.push_back(ShapeDesc{});
+    Body* b = w.createBody(d);
+    b->setVelocity({10, 0, 0});
+    for (int i = 0; i < 50; ++i) w.step(0.02f);
+    const float h = 0.02f / w.substeps();
+    const float expected = 10.0f * std::pow(1.0f / (1.0f + h * drag), 50.0f * w.substeps());
+    EXPECT_NEAR(b->velocity().x, expected, 1e-3f * 10) << drag;
+    EXPECT_GT(b->velocity().x, 0.0f) << drag;
+  }
+}
+
+}  // namespace
+}  // namespace physics

@@ -192,6 +192,29 @@ TEST(Contact, JointedBodiesDoNotCollide) {
 namespace physics {
 namespace {
 
+TEST(Contact, KinematicAgainstStaticReportsNothing) {
+  World w;
+  int groundKey = 0, plankKey = 0;
+  BodyDesc g;
+  g.isStatic = true;
+  ShapeDesc box;
+  box.halfExtents = {2, 0.5f, 2};
+  box.key = &groundKey;
+  g.shapes.push_back(box);
+  w.createBody(g);
+  BodyDesc d;
+  d.kinematic = true;
+  d.position = {0, 0.55f, 0};  // overlapping the ground
+  ShapeDesc plank;
+  plank.key = &plankKey;
+  d.shapes.push_back(plank);
+  w.createBody(d);
+  for (int i = 0; i < 10; ++i) {
+    w.step(0.02f);
+    EXPECT_TRUE(w.contactEvents().empty());
+  }
+}
+
 TEST(Contact, RestingContactStaysOneEpisodeWhenOtherRulesChange) {
   World w;
   int groundKey, ballKey, a, b;
