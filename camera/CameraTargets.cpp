@@ -13,9 +13,25 @@ GameObject* ComMarkerOf(GameObject* fighter) {
 
 namespace {
 
+// The bar list is kept for the whole scene, but bars and fighters may be
+// destroyed meanwhile: only objects the scene still holds are touched.
+bool InScene(const GameObject* o) {
+  Engine* e = Engine::Current();
+  if (!o || !e) return false;
+  for (const GameObject* s : e->scene().objects())
+    if (s == o) return !s->pendingDestroy();
+  return false;
+}
+
 GameObject* FighterOfBar(GameObject* bar) {
-  auto* ht = bar ? bar->GetComponent<HealthTarget>() : nullptr;
-  return ht ? ht->targetCharacter : nullptr;
+  if (!InScene(bar)) return nullptr;
+  auto* ht = bar->GetComponent<HealthTarget>();
+  return ht && InScene(ht->targetCharacter) ? ht->targetCharacter : nullptr;
+}
+
+GameObject* LiveMarkerOf(GameObject* fighter) {
+  GameObject* m = ComMarkerOf(fighter);
+  return InScene(m) ? m : nullptr;
 }
 
 }  // namespace
@@ -38,7 +54,7 @@ void CameraTargetAndHbController::UpdateCameraTargets() {
   if (healthbars.empty()) return;
   std::vector<GameObject*> targets;
   for (GameObject* bar : healthbars)
-    if (GameObject* marker = ComMarkerOf(FighterOfBar(bar))) targets.push_back(marker);
+    if (GameObject* marker = LiveMarkerOf(FighterOfBar(bar))) targets.push_back(marker);
   if (cameraMultiTarget) SetCameraTargets(*cameraMultiTarget, targets);
 }
 
@@ -50,7 +66,7 @@ void CameraTargetAndHbController::FixedUpdate() {
   Camera* cam = cameraMultiTarget ? CameraOf(*cameraMultiTarget) : nullptr;
   if (!cam) return;
   for (GameObject* bar : healthbars) {
-    GameObject* marker = ComMarkerOf(FighterOfBar(bar));
+    GameObject* marker = LiveMarkerOf(FighterOfBar(bar));
     if (!marker) continue;
     const Vector3 world = marker->transform().position() + Vector3(healthBarOffset.x, healthBarOffset.y, 0);
     bar->transform().SetPosition(WorldToScreen(*cam, world));

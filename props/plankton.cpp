@@ -47,6 +47,8 @@ void plankton::GenerateBridge() {
     return;
   }
 
+  // Composed again for every plank; set here too so an empty bridge is still named.
+  Bridgename = NamePrefix() + std::to_string(plankNumber) + NameSuffix();
   for (int i = 0; i < plankNumber; ++i) {
     _planky = Instantiate(plankTemplate);
     if (!_planky) {
@@ -99,10 +101,12 @@ void plankton::GenerateBridge() {
 
   LinkHingeJoints();
 
-  if (includeEndPosts) {
+  if (includeEndPosts && _planky) {
     Bridgename += "WithEndposts";
     AddEndPosts();
   } else {
+    // Below one plank there is no far end to stand posts at.
+    if (includeEndPosts) Log::Warning("plankton: no planks were built, so no end posts are added", gameObject());
     Bridgename += "WithoutEndposts";
   }
   if (autoRenameBridge) gameObject()->name = Bridgename;
@@ -123,11 +127,7 @@ void plankton::LinkHingeJoints() {
 }
 
 void plankton::AddEndPosts() {
-  if (!_planky) {
-    // No plank was built, so there is no far end to put the posts at.
-    Log::Warning("plankton: no planks were built, so no end posts are added", gameObject());
-    return;
-  }
+  if (!_planky) return;  // no last plank to measure the far posts from
   GameObject* postTemplate = Resources::Load("EndPost");
   if (!postTemplate) {
     Log::Error("plankton: end post template 'EndPost' could not be loaded", gameObject());

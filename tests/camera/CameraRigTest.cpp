@@ -236,6 +236,12 @@ TEST_F(FramingTest, BarsFramedOnceTheyExistAndPlacedAtTheProjectedMarker) {
   }
   EXPECT_EQ(gb->transform().position(), ghostBarAt) << "a fighter without marker keeps its bar where it was";
 
+  // A bar destroyed later is skipped from then on; the others keep following.
+  Destroy(gb);
+  Step(2);
+  ExpectNear(pb->transform().position(),
+             cam->WorldToScreenPoint(Marker(player)->transform().position() + Vector3(0.25f, 1, 0)), 1e-2f);
+
   // The list is never refreshed: a later bar is neither framed nor moved.
   GameObject* late = Bar(Fighter("Late", "Enemy", Vector3(5, 1, 0)));
   Step(2);

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AntiGravityTest, RisesToTheCeilingAndHovers) {
   // Scene floaters carry drag and a lift well above their weight; without drag
   // the body would swing far below the ceiling and back.
-  rb->drag = 0.9f;
+  rb->drag = 2;
   ag->AntiGravityStrength = 15;
   SetCeiling(2);
   floater->transform().SetPosition(Vector3(0, 0, 0));

@@ -180,6 +180,17 @@ TEST(BridgeTest, OnePlankIsBothEnds) {
   EXPECT_NEAR(plank->FindChild("LeftRail")->transform().position().y, 3 + railHeight + 0.05f, 1e-4f);
 }
 
+TEST(BridgeTest, NoPlanksNoPosts) {
+  Engine engine;
+  GameObject* g = engine.scene().CreateObject("G");
+  g->AddComponent<plankton>()->plankNumber = 0;
+  LogCapture log;
+  engine.RunFrame();
+  EXPECT_TRUE(g->children().empty());
+  EXPECT_EQ(g->name, "Ropebridge_0_WithHandrailsWithoutEndposts");
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "plankton: no planks were built, so no end posts are added"));
+}
+
 TEST(BridgeTest, NoRenameKeepsTheObjectName) {
   Engine engine;
   GameObject* g = engine.scene().CreateObject("MyBridge");
