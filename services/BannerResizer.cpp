@@ -4,7 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "services/ServiceWidgets.h"
+#include "engine/UI.h"
 
 namespace StudioBrisko {
 
@@ -25,12 +25,12 @@ void BannerResizer::Reflect(TypeBuilder<BannerResizer>& t) {
 int32_t BannerResizer::CalculateBannerHeight() const { return RoundHalfToEven(Screen::dpi() / 160.0f * 54.0f); }
 
 void BannerResizer::Awake() {
-  UiRect* rect = GetComponent<UiRect>();
+  RectTransform* rect = GetComponent<RectTransform>();
   if (!rect) {
-    Log::Warning("BannerResizer: no UiRect on this object; nothing resized", gameObject());
+    Log::Warning("BannerResizer: no RectTransform on this object; nothing resized", gameObject());
     return;
   }
-  rect->height = static_cast<float>(CalculateBannerHeight());
+  rect->SetHeight(static_cast<float>(CalculateBannerHeight()));
 }
 
 }  // namespace StudioBrisko

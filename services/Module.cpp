@@ -11,7 +11,6 @@
 #include "services/MoxaloSdk.h"
 #include "services/RateUsPanel.h"
 #include "services/ServiceActions.h"
-#include "services/ServiceWidgets.h"
 
 void RegisterServicesTypes() {
   TypeRegistry::Add<MoxaloSdk>();
@@ -23,7 +22,5 @@ void RegisterServicesTypes() {
   TypeRegistry::Add<StudioBrisko::MoxaloEventController>();
   TypeRegistry::Add<StudioBrisko::InAppReviewController>();
   TypeRegistry::Add<StudioBrisko::RateUsPanel>();
-  TypeRegistry::Add<StudioBrisko::UiButton>();
-  TypeRegistry::Add<StudioBrisko::UiRect>();
   StudioBrisko::RegisterServiceActions();
 }

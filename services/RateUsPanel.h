@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
-#include "services/ServiceWidgets.h"
+#include "engine/UI.h"
 
 namespace StudioBrisko {
 
@@ -17,7 +17,7 @@ class RateUsPanel : public Component {
   static void Reflect(TypeBuilder<RateUsPanel>& t);
 
   int32_t rate = 0;                 // stars chosen
-  UiButton* button = nullptr;       // submit
+  Button* button = nullptr;         // submit
   std::vector<GameObject*> buttons;  // the star buttons (bound to FillStar in the scene)
   std::vector<GameObject*> stars;    // filled-star images, first star first
 

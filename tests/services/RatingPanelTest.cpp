@@ -5,15 +5,13 @@
 #include "services/BannerResizer.h"
 #include "services/InAppReviewController.h"
 #include "services/RateUsPanel.h"
-#include "services/ServiceWidgets.h"
+#include "engine/UI.h"
 
 namespace {
 
 using StudioBrisko::BannerResizer;
 using StudioBrisko::InAppReviewController;
 using StudioBrisko::RateUsPanel;
-using StudioBrisko::UiButton;
-using StudioBrisko::UiRect;
 
 // The panel as a scene would build it: five star buttons bound to FillStar,
 // five filled-star images and a submit button bound to ButtonClick.
@@ -30,14 +28,14 @@ class RatingPanelTest : public servicetest::ServiceScene {
       GameObject* star = scene.CreateObject("Star" + std::to_string(i), panelObject);
       panel->stars.push_back(star);
       GameObject* b = scene.CreateObject("StarButton" + std::to_string(i), panelObject);
-      auto* button = b->AddComponent<UiButton>();
+      auto* button = b->AddComponent<Button>();
       button->onClickTarget = panelObject;
       button->onClickMethod = "FillStar";
       button->onClickArgument = std::to_string(i);
       panel->buttons.push_back(b);
       starButtons.push_back(button);
     }
-    submit = scene.CreateObject("Submit", panelObject)->AddComponent<UiButton>();
+    submit = scene.CreateObject("Submit", panelObject)->AddComponent<Button>();
     submit->onClickTarget = panelObject;
     submit->onClickMethod = "ButtonClick";
     panel->button = submit;
@@ -58,8 +56,8 @@ class RatingPanelTest : public servicetest::ServiceScene {
   std::vector<std::string> opened;
   GameObject* panelObject = nullptr;
   RateUsPanel* panel = nullptr;
-  std::vector<UiButton*> starButtons;
-  UiButton* submit = nullptr;
+  std::vector<Button*> starButtons;
+  Button* submit = nullptr;
   InAppReviewController* review = nullptr;
 };
 
@@ -140,12 +138,12 @@ TEST(BannerResizerTest, HeightIsFiftyFourDensityPixels) {
   for (const Case& c : cases) {
     Screen::Set(width, height, c.dpi);
     GameObject* o = engine.scene().CreateObject("BannerArea");
-    auto* rect = o->AddComponent<UiRect>();
-    rect->width = 720;
+    auto* rect = o->AddComponent<RectTransform>();
+    rect->SetSizeDelta(Vector2(720, 50));
     auto* resizer = o->AddComponent<BannerResizer>();
     EXPECT_EQ(resizer->CalculateBannerHeight(), c.height) << c.dpi;
-    EXPECT_EQ(rect->height, static_cast<float>(c.height)) << c.dpi;
-    EXPECT_EQ(rect->width, 720) << "width kept";
+    EXPECT_EQ(rect->height(), static_cast<float>(c.height)) << c.dpi;
+    EXPECT_EQ(rect->width(), 720) << "width kept";
   }
   Screen::Set(width, height, dpi);
 }
