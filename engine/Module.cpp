@@ -6,6 +6,7 @@
 #include "engine/MultiTargetCamera.h"
 #include "engine/StateMachine.h"
 #include "engine/StateMachineActions.h"
+#include "engine/SceneReloader.h"
 #include "engine/UI.h"
 #include "engine/VirtualJoystick.h"
 
@@ -17,4 +18,5 @@ void RegisterEngineTypes() {
   TypeRegistry::Add<Camera>();
   TypeRegistry::Add<MultiTargetCamera>();
   TypeRegistry::Add<VirtualJoystick>();
+  TypeRegistry::Add<SceneReloader>();
 }
