@@ -1,8 +1,12 @@
 #include "fighter/Module.h"
 
 #include "combat/CharController.h"
+#include "combat/Hand.h"
+#include "combat/HandContact.h"
+#include "combat/HealthTarget.h"
 #include "combat/HitController.h"
 #include "combat/Redirector.h"
+#include "combat/WeaponItem.h"
 #include "engine/Reflection.h"
 #include "fighter/RagdollCharacter.h"
 
@@ -12,4 +16,10 @@ void RegisterFightTypes() {
   TypeRegistry::Add<HitController>();
   TypeRegistry::Add<Redirector>();
   TypeRegistry::Add<CharController>();
+  TypeRegistry::Add<Hand>();
+  TypeRegistry::Add<WeaponItem>();
+  TypeRegistry::Add<WeaponCollider>();
+  TypeRegistry::Add<HandContact>();
+  TypeRegistry::Add<HealthTarget>();
+  TypeRegistry::Add<HealthbarsController>();
 }

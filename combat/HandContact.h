@@ -1,0 +1,31 @@
+#pragma once
+// The gripping hand: holds one pick-up weapon, welded to the hand with a fixed
+// joint, and lets it go again. Sits on the fighter's right hand.
+//
+// Course of a grip: empty -> holding (`attached`, `hasJoint`) -> released
+// (`attached` cleared, `hasJoint` set until the next frame tears the joint
+// down) -> empty.
+#include "engine/GameObject.h"
+#include "engine/Reflection.h"
+
+class RagdollCharacter;
+
+class HandContact : public Component {
+  RB_COMPONENT(HandContact)
+
+ public:
+  RagdollCharacter* ragdollCharacter = nullptr;  // owner of the hand; found on first need
+  bool Left = false;      // a left hand: the left punch blocks welding (else the right one)
+  bool hasJoint = false;  // a weld exists, or waits to be torn down
+  bool attached = false;  // a weapon is held
+  GameObject* weapon = nullptr;
+
+  void AttachWeapon(GameObject* _weapon);
+  void DetachWeapon();
+  void AddFixedJointComponent();
+  static RagdollCharacter* GetRagdollCharacterFromThisChild(GameObject* child);
+
+  void Update() override;
+
+  static void Reflect(TypeBuilder<HandContact>& t);
+};
