@@ -122,11 +122,6 @@ static JointConstraint::Frames WorldFrames(const JointState& j, const btRigidBod
   return f;
 }
 
-btQuaternion JointConstraint::relativeRotation() const {
-  const Frames f = WorldFrames(joint_, getRigidBodyA(), getRigidBodyB());
-  return f.a.getRotation().inverse() * f.b.getRotation();
-}
-
 void JointConstraint::buildRows(btScalar h) {
   rowCount_ = 0;
   const btRigidBody& rbA = getRigidBodyA();

@@ -292,7 +292,7 @@ void WorldState::captureJoint(JointState& j) {
   j.frameA = j.frame.connectedBody ? j.frame.connectedBody->state().objectTransform().inverse() * w : w;
 }
 
-void WorldState::substep(float h, bool) {
+void WorldState::substep(float h) {
   substepTime = h;
   for (Body* body : bodyList) {
     BodyState& b = body->state();
@@ -548,7 +548,7 @@ void World::step(float dt) {
   const int n = std::max(1, w.substeps);
   const float h = dt / static_cast<float>(n);
   if (h > 0)
-    for (int i = 0; i < n; ++i) w.substep(h, i == 0);
+    for (int i = 0; i < n; ++i) w.substep(h);
   for (Body* body : w.bodyList) {
     body->state().force.setZero();
     body->state().torque.setZero();

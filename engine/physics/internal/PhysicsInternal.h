@@ -83,8 +83,9 @@ struct JointState {
   btJointFeedback feedback;
 };
 
-// Broadphase pairs that must never meet: ignored shape pairs covering every
-// shape of both bodies. Partly ignored bodies are filtered point by point.
+// Broadphase pairs that must never meet (ignored shape pairs covering every shape
+// of both bodies, or two bodies that nothing moves), and the per-point rules:
+// trigger shapes and ignored shape pairs inside compounds, material averaging.
 class FilteringDispatcher : public btCollisionDispatcher {
  public:
   FilteringDispatcher(btCollisionConfiguration* config, WorldState* world)
@@ -122,7 +123,6 @@ struct WorldState {
 
   std::set<std::pair<const void*, const void*>> ignoredShapes;  // ordered pairs (min, max)
   std::set<std::pair<int, int>> ignoredBodies;                  // by creation order, fully ignored
-  std::set<std::pair<int, int>> partlyIgnoredBodies;
   bool ignoresDirty = false;
 
   std::set<std::pair<const void*, const void*>> touching;  // shape pairs in contact
@@ -143,7 +143,7 @@ struct WorldState {
   void addJointToWorld(JointState& j);
   void removeJointFromWorld(JointState& j);
   void captureJoint(JointState& j);
-  void substep(float h, bool first);
+  void substep(float h);
   void scanContacts();
 };
 
@@ -157,8 +157,6 @@ class JointConstraint : public btTypedConstraint {
   void setParam(int, btScalar, int) override {}
   btScalar getParam(int, int) const override { return 0; }
 
-  // Current relative rotation of the joint frames (B's frame seen from A's).
-  btQuaternion relativeRotation() const;
   static constexpr int kUserType = 0x52424a54;
   // Softness (impulse per unit velocity error) of a row of the last getInfo1.
   btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
