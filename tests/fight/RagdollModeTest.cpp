@@ -1,0 +1,166 @@
+// Ragdoll mode switching and getting back up, on the real fighter.
+#include <gtest/gtest.h>
+
+#include "FightTestSupport.h"
+#include "engine/Log.h"
+
+namespace fight_test {
+namespace {
+
+constexpr int kPhysical[12] = {0, 1, 2, 13, 3, 14, 4, 5, 6, 7, 8, 9};
+
+TEST(RagdollMode, ActivateGoesLimpAndBalanceRetakesOnlyPelvisAndUpperArms) {
+  FightScene s("arena.json");
+  RagdollCharacter* enemy = s.Fighter("Enemy");
+  s.Run(0.5);
+  enemy->ActivateRagdoll();
+  enemy->ActivateRagdoll();  // twice is the same as once
+  EXPECT_TRUE(enemy->isRagdoll);
+  EXPECT_FALSE(enemy->balanced);
+  for (int part : kPhysical) {
+    ConfigurableJoint* j = enemy->PartJoint(part);
+    EXPECT_TRUE(DriveIs(j->angularXDrive, 25, 0)) << part;
+    EXPECT_TRUE(DriveIs(j->angularYZDrive, 25, 0)) << part;
+  }
+  s.Run(1.0 / 60.0);
+  // The balance step runs for the limp fighter as well and sets its own drives.
+  EXPECT_FALSE(DriveIs(enemy->JointParts[1]->angularXDrive, 25, 0));
+  for (int part : {0, 4, 5, 6, 7, 8, 9, 13, 14}) EXPECT_TRUE(DriveIs(enemy->PartJoint(part)->angularXDrive, 25, 0)) << part;
+}
+
+TEST(RagdollMode, DeactivateRestoresTheNormalDrivesWithoutTouchingConstraints) {
+  FightScene s("arena.json");
+  RagdollCharacter* enemy = s.Fighter("Enemy");
+  s.Run(0.5);
+  enemy->ActivateRagdoll();
+  EXPECT_EQ(enemy->PartBody(RagdollCharacter::kPelvis)->constraints, 0);
+  enemy->DeactivateRagdoll();
+  EXPECT_FALSE(enemy->isRagdoll);
+  EXPECT_TRUE(enemy->balanced);
+  EXPECT_TRUE(enemy->ResetPose);
+  EXPECT_TRUE(DriveIs(enemy->JointParts[0]->angularXDrive, enemy->balanceStrength, 0));
+  for (int part : kPhysical) {
+    if (part == 0) continue;
+    EXPECT_TRUE(DriveIs(enemy->PartJoint(part)->angularYZDrive, enemy->limbStrength, 0)) << part;
+  }
+  EXPECT_EQ(enemy->PartBody(RagdollCharacter::kPelvis)->constraints, 0);  // only the movement step refreezes it
+}
+
+TEST(RagdollMode, AlignPlayerMovesThePlayersTrunkOnlyWhoeverAsks) {
+  FightScene s("arena.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  RagdollCharacter* enemy = s.Fighter("Enemy");
+  s.Run(0.1);
+  GameObject* playerBody = player->PlayerParts[0];
+  GameObject* enemyBody = enemy->PlayerParts[0];
+  enemyBody->transform().SetPosition(Vector3(0.3f, 1.5f, 4.0f));
+  const Vector3 playerBefore = playerBody->transform().position();
+  enemy->AlignPlayer();  // through the enemy's component: still the player's trunk moves
+  const Vector3 p = playerBody->transform().position();
+  EXPECT_FLOAT_EQ(p.x, 0.3f);
+  EXPECT_FLOAT_EQ(p.y, 1.5f);
+  EXPECT_FLOAT_EQ(p.z, playerBefore.z);
+  EXPECT_FLOAT_EQ(enemyBody->transform().position().z, 4.0f);
+
+  // With no opponent there is nothing to align with: nothing moves.
+  FightScene solo("solo.json");
+  RagdollCharacter* lone = solo.Fighter("Player");
+  solo.Run(0.1);
+  const Vector3 before = lone->PlayerParts[0]->transform().position();
+  lone->AlignPlayer();
+  EXPECT_EQ(lone->PlayerParts[0]->transform().position(), before);
+}
+
+TEST(RagdollMode, ShowCharacterPoseFreezesEveryBodyAndGravityDoesNotWakeThem) {
+  FightScene s("solo.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  s.Run(0.5);
+  LogCapture log;
+  player->ShowCharacterPose();
+  EXPECT_TRUE(log.Contains("-*-*-*--*-*- Set POSE -*-*-*-*-*-**-*-"));
+  player->SetGravity(true);
+  const Vector3 before = PelvisPosition(*player);
+  s.Run(1.0);
+  for (int part : kPhysical) EXPECT_TRUE(player->PartBody(part)->isKinematic) << part;
+  EXPECT_LT(Distance(PelvisPosition(*player), before), 1e-4f);
+  player->SetGravity(false);
+  for (int part : kPhysical) EXPECT_FALSE(player->PartBody(part)->useGravity) << part;
+}
+
+// Knocked down by a few seconds of ragdoll mode (with or without a shove), the
+// fighter folds to the floor; once the drives are back it rises and stands.
+struct KnockDown {
+  const char* name;
+  float seconds;
+  float shove;  // impulse on the trunk along Z when the fighter goes limp
+};
+
+class GettingUp : public ::testing::TestWithParam<KnockDown> {};
+
+TEST_P(GettingUp, AfterDeactivateTheFighterStandsAgain) {
+  const KnockDown k = GetParam();
+  FightScene s("solo.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  s.Run(1.0);
+  const float standing = PelvisPosition(*player).y;
+  player->ActivateRagdoll();
+  if (k.shove != 0) player->PartBody(RagdollCharacter::kBody)->AddForce(Vector3(0, 0, k.shove), ForceMode::Impulse);
+  float lowest = standing;
+  s.Run(k.seconds, [&] { lowest = std::fmin(lowest, PelvisPosition(*player).y); });
+  EXPECT_LT(lowest, 0.5f * standing);
+  player->DeactivateRagdoll();
+  s.Run(4.0);
+  int down = 0;
+  s.Run(2.0, [&] {
+    if (player->Fall || PelvisPosition(*player).y < 0.9f * standing) ++down;
+  });
+  EXPECT_EQ(down, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(KnockDowns, GettingUp,
+                         ::testing::Values(KnockDown{"ThreeSecondsLimp", 3.0f, 0}, KnockDown{"ShovedBackward", 3.0f, -300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GettingUp, AShoveWithoutRagdollIsCaughtBySteps) {
+  FightScene s("solo.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  s.Run(1.0);
+  const float standing = PelvisPosition(*player).y;
+  player->PartBody(RagdollCharacter::kBody)->AddForce(Vector3(0, 0, 200), ForceMode::Impulse);
+  bool stepped = false;
+  s.Run(1.0, [&] { stepped = stepped || player->StepR || player->StepL; });
+  EXPECT_TRUE(stepped);
+  s.Run(2.0);
+  EXPECT_FALSE(player->Fall);
+  EXPECT_GT(PelvisPosition(*player).y, 0.9f * standing);
+}
+
+// Lying flat on the face the fighter runs the arm push of the stand-up logic:
+// the arms stiffen and swing against the floor every frame.
+TEST(GettingUp, LyingFlatPushesWithTheArms) {
+  FightScene s("solo.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  s.Run(1.0);
+  player->ActivateRagdoll();
+  player->PartBody(RagdollCharacter::kBody)->AddForce(Vector3(0, 0, 300), ForceMode::Impulse);
+  s.Run(3.0);
+  ASSERT_TRUE(player->Fall);
+  player->DeactivateRagdoll();
+  float swing = 0;
+  int pushingFrames = 0;
+  s.Run(2.0, [&] {
+    if (!player->Fall) return;
+    if (DriveIs(player->JointParts[2]->angularXDrive, 320, 0) && DriveIs(player->JointParts[3]->angularYZDrive, 320, 0))
+      ++pushingFrames;
+    swing = std::fmax(swing, std::fabs(player->JointParts[2]->targetRotation.x));
+  });
+  EXPECT_GT(pushingFrames, 60);
+  EXPECT_GT(swing, 0.5f);
+  // Lying drops the hip drive whatever the balance step set before.
+  if (player->Fall) {
+    EXPECT_TRUE(DriveIs(player->JointParts[1]->angularXDrive, 0, 0));
+  }
+}
+
+}  // namespace
+}  // namespace fight_test
