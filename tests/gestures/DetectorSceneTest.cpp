@@ -153,6 +153,32 @@ TEST_F(DetectorInScene, BroadcastCarriesTheNameToStateMachinesBeforeListeners) {
   EXPECT_EQ(machine->ActiveStateName(), "Idle");
 }
 
+// The arena wiring as level data: a detector fed by the detection screen (with
+// no list to fill) from the tagged on-screen joystick, and the player's machine.
+TEST(ArenaWiring, StickMotionStartsTheMappedSpecialMove) {
+  Engine engine;
+  ScriptedStick input;
+  engine.SetInputDriver(&input);
+  TypeRegistry::Add<RagdollCharacter>();
+  Json level = Json::parse(R"({"objects": [
+      {"name": "Joystick", "tag": "Joystick", "components": [{"type": "VirtualJoystick"}]},
+      {"name": "GestureDetector", "components": [
+          {"type": "ContinuousJoystickGestureChecker", "gesturesToDetect": "gestures/fighting.json", "debug": false},
+          {"type": "ReverseDetectionDemo", "checker": "/GestureDetector"}]},
+      {"name": "Player", "tag": "Player", "components": [{"type": "RagdollCharacter"}]}]})");
+  level["objects"][2]["components"].push_back(
+      SceneLoader::ReadJsonFile(std::string(RAGBRAWL_ASSET_DIR) + "/gestures/special_moves_machine.json"));
+  engine.LoadLevelData(level, "arena-wiring.json");
+  auto* fighter = engine.scene().Find("Player")->GetComponent<RagdollCharacter>();
+  // Dragon punch: forward, down-forward, down, down-forward, then let go.
+  for (Vector2 p : {Vector2(1, 0), Vector2(0.7071f, -0.7071f), Vector2(0, -1), Vector2(0.7071f, -0.7071f),
+                    Vector2(0, 0)}) {
+    input.stick = p;
+    engine.RunFrame();
+  }
+  EXPECT_EQ(fighter->moves, std::vector<std::string>{"deneme6"});
+}
+
 TEST(DetectorSceneData, GestureReferencesAndTheirErrors) {
   Engine engine;
   const Json good = Json::parse(R"({"objects": [{"name": "D", "components": [
