@@ -21,7 +21,6 @@ constexpr btScalar kHardErp = 0.4f;          // position correction of locked an
 constexpr btScalar kLimitMargin = 0.1f;      // radians / metres: limit rows appear this close to a limit
 constexpr btScalar kLinearLimitMargin = 0.02f;
 
-
 btScalar WrapAngle(btScalar a) {
   while (a > SIMD_PI) a -= SIMD_2_PI;
   while (a < -SIMD_PI) a += SIMD_2_PI;
