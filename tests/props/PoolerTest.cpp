@@ -275,3 +275,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+TEST(PoolerRegistryTest, ActionsAreListedUnderPoolerWithTheirHelp) {
+  struct Entry { const char* name; const char* help; std::vector<std::string> params; };
+  const Entry entries[] = {
+      {"PoolerPool",
+       "Use this action at Start state to create objects when game loads to save cpu time by loading objects into "
+       "memory when the game starts. Use in conjunction with Pooler Spawn, and Pooler Destroy.",
+       {"TemplateToPool", "NameOfThePool", "InitiallyPooledObjects", "CanGrow", "MaxPooledObjects"}},
+      {"PoolerSpawn", "Spawns pre-instanciated objects instead of instantiating them on the runtime for better cpu performance.",
+       {"NameOfThePool", "spawnPoint", "position", "rotation", "storeObject"}},
+      {"PoolerDestroySelf", "Disables the pooled object so that it can be spawned again when neccesary. ", {}},
+      {"PoolerDestroyStored", "Disables the stored pooled object for later use.", {"targetObject"}},
+      {"PoolerDestroyPool", "Destroys current pool", {"NameOfThePool"}},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    const ActionTypeInfo* info = ActionRegistry::Get().Find(e.name);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->category, "Pooler");
+    EXPECT_EQ(info->help, e.help);
+    std::vector<std::string> names;
+    for (const auto& p : info->params) names.push_back(p.name);
+    EXPECT_EQ(names, e.params);
+    auto action = ActionRegistry::Get().Create(e.name);
+    ASSERT_NE(action, nullptr);
+    action->OnEnter();  // without a machine or values: logs at most, finishes
+    EXPECT_TRUE(action->finished());
+  }
+  PoolerPool::ObjectPool.reset();
+  PoolerPool::current = nullptr;
+}
+
+}  // namespace
