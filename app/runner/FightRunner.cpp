@@ -9,6 +9,7 @@
 #include "app/runner/InputScript.h"
 #include "app/runner/PlayerBot.h"
 #include "camera/Module.h"
+#include "combat/Hand.h"
 #include "combat/HitController.h"
 #include "engine/Log.h"
 #include "engine/Module.h"
@@ -79,6 +80,7 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
     }
   }
   engine_->SetInputDriver(driver_.get());
+  previousObserver_ = Hand::SetHitObserver([this](const LandedHit& hit) { OnHit(hit); });
 
   try {
     engine_->LoadLevel(options_.level);
@@ -97,7 +99,25 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
 }
 
 FightSession::~FightSession() {
+  Hand::SetHitObserver(std::move(previousObserver_));
   if (engine_) engine_->SetInputDriver(nullptr);
+}
+
+void FightSession::OnHit(const LandedHit& hit) {
+  Fighter* attacker = nullptr;
+  Fighter* target = nullptr;
+  for (auto& f : fighters_) {
+    if (hit.attacker && f.hits == hit.attacker) attacker = &f;
+    if (hit.target && f.hits == hit.target) target = &f;
+  }
+  if (attacker) attacker->stats.hitsLanded++;
+  if (target) target->stats.hitsTaken++;
+  std::string line = "hit: " + (attacker ? attacker->stats.name : std::string("?")) + " -> " +
+                     (target ? target->stats.name : std::string("?"));
+  if (hit.struckPart) line += " on " + hit.struckPart->name;
+  if (hit.striker) line += " by " + hit.striker->name;
+  if (std::isfinite(hit.remainingHealth)) line += ", health " + Fixed(std::max(hit.remainingHealth, 0.0f), 2);
+  Note(line);
 }
 
 void FightSession::FindFighters() {
@@ -117,8 +137,7 @@ void FightSession::FindFighters() {
         f.stats = old.stats;
         f.stats.dead = false;
       }
-    f.lastHealth = HealthOf(f.hits);
-    f.stats.health = f.lastHealth;
+    f.stats.health = HealthOf(f.hits);
     found.push_back(std::move(f));
   }
   fighters_ = std::move(found);
@@ -132,20 +151,6 @@ void FightSession::Observe() {
   const double dt = engine_->clock().deltaTime;
   for (auto& f : fighters_) {
     const float health = HealthOf(f.hits);
-    if (health < f.lastHealth - 1e-6f) {
-      f.stats.hitsTaken++;
-      // The attacker is the opposing side; with one opponent it is exact.
-      Fighter* attacker = nullptr;
-      for (auto& o : fighters_)
-        if (&o != &f && (IsPlayerSide(o.stats.tag) != IsPlayerSide(f.stats.tag))) {
-          attacker = &o;
-          break;
-        }
-      if (attacker) attacker->stats.hitsLanded++;
-      Note("hit: " + (attacker ? attacker->stats.name : std::string("?")) + " -> " + f.stats.name +
-           ", health " + Fixed(std::max(health, 0.0f), 2));
-    }
-    f.lastHealth = health;
     f.stats.health = health;
     const bool dead = f.hits && f.hits->dead;
     if (dead && !f.wasDead) Note(f.stats.name + " is down");

@@ -13,6 +13,8 @@
 
 #include "engine/Engine.h"
 
+#include "combat/Hand.h"
+
 class RagdollCharacter;
 class HitController;
 
@@ -80,7 +82,6 @@ class FightSession {
     RagdollCharacter* body = nullptr;
     HitController* hits = nullptr;
     FighterStats stats;
-    float lastHealth = 1.0f;
     bool wasDead = false;
   };
   const std::vector<Fighter>& fighters() const { return fighters_; }
@@ -93,6 +94,7 @@ class FightSession {
   void Observe();
   void WriteTrace();
   void Note(const std::string& line);
+  void OnHit(const LandedHit& hit);
 
   FightOptions options_;
   std::unique_ptr<Engine> engine_;
@@ -107,6 +109,7 @@ class FightSession {
   std::chrono::steady_clock::time_point wallStart_;
   double wallSeconds_ = 0;
   int levelLoadsSeen_ = 0;
+  Hand::HitObserver previousObserver_;
 };
 
 std::string FightReportJson(const FightReport& r);
