@@ -94,7 +94,7 @@ std::optional<std::string> Parse(int argc, char** argv, Options& o) {
 }
 
 double Round(float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4 + 0.0; }
-nlohmann::json Position(const Vector3& p) { return nlohmann::json::array({Round(p.x), Round(p.y), Round(p.z)}); }
+nlohmann::ordered_json Position(const Vector3& p) { return nlohmann::ordered_json::array({Round(p.x), Round(p.y), Round(p.z)}); }
 
 bool StartsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -112,7 +112,7 @@ Layout ReadLayout(GameObject& generator) {
   return l;
 }
 
-void PrintText(const nlohmann::json& r) {
+void PrintText(const nlohmann::ordered_json& r) {
   std::cout << r["name"].get<std::string>() << ": " << r["planks"].size() << " planks, " << r["rails"].size()
             << " moved rail tops, " << r["end_posts"].size() << " end posts\n";
   for (const auto& p : r["planks"]) {
@@ -157,11 +157,11 @@ int RunBridgeCommand(int argc, char** argv) {
   }
 
   const Layout layout = ReadLayout(*generator);
-  nlohmann::json r;
+  nlohmann::ordered_json r;
   r["name"] = generator->name;
-  r["planks"] = nlohmann::json::array();
+  r["planks"] = nlohmann::ordered_json::array();
   for (GameObject* p : layout.planks) {
-    nlohmann::json j;
+    nlohmann::ordered_json j;
     j["name"] = p->name;
     j["position"] = Position(p->transform().position());
     auto* rb = p->GetComponent<Rigidbody>();
@@ -169,10 +169,10 @@ int RunBridgeCommand(int argc, char** argv) {
     GameObject* from = nullptr;
     if (auto* h = p->GetComponent<HingeJoint>())
       if (Rigidbody* body = ConnectedBody(*h)) from = body->gameObject();
-    j["hangs_from"] = from ? nlohmann::json(from->name) : nlohmann::json();
+    j["hangs_from"] = from ? nlohmann::ordered_json(from->name) : nlohmann::ordered_json();
     r["planks"].push_back(j);
   }
-  r["rails"] = nlohmann::json::array();
+  r["rails"] = nlohmann::ordered_json::array();
   if (o.rails && !o.rigid && !layout.planks.empty()) {
     std::vector<std::string> paths = {"PlankFirst/LeftRail", "PlankFirst/RightRail"};
     if (o.planks >= 2) {
@@ -183,7 +183,7 @@ int RunBridgeCommand(int argc, char** argv) {
       if (Transform* t = generator->transform().Find(path))
         r["rails"].push_back({{"name", path}, {"position", Position(t->position())}});
   }
-  r["end_posts"] = nlohmann::json::array();
+  r["end_posts"] = nlohmann::ordered_json::array();
   for (GameObject* p : layout.posts) r["end_posts"].push_back({{"name", p->name}, {"position", Position(p->transform().position())}});
 
   if (o.simulate) {
@@ -193,7 +193,7 @@ int RunBridgeCommand(int argc, char** argv) {
     engine.onFrameEnd = [&] { drift = std::max(drift, probe.Measure()); };
     engine.RunGameSeconds(*o.simulate);
     engine.onFrameEnd = nullptr;
-    nlohmann::json finals = nlohmann::json::object();
+    nlohmann::ordered_json finals = nlohmann::ordered_json::object();
     for (GameObject* p : layout.planks) finals[p->name] = Position(p->transform().position());
     r["final_positions"] = finals;
     r["max_hinge_drift"] = std::round(static_cast<double>(drift) * 1e6) / 1e6;
