@@ -1,0 +1,150 @@
+// `ragbrawl fight` run as a user would: errors, reports, traces, scripted input,
+// determinism, and whole bot fights on the arena.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <future>
+#include <map>
+#include <vector>
+
+#include "CliRunner.h"
+
+using cli_test::CliResult;
+using cli_test::RunProgram;
+using cli_test::ScratchDir;
+using Json = nlohmann::json;
+
+namespace {
+
+class FightCli : public ::testing::Test {
+ protected:
+  FightCli() : dir(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  CliResult Fight(const std::string& args) { return RunProgram("fight " + args, dir.path() / "stderr.txt"); }
+  ScratchDir dir;
+};
+
+std::string StripWall(const std::string& json) {
+  Json j = Json::parse(json);
+  j.erase("wall_seconds");
+  return j.dump();
+}
+
+TEST_F(FightCli, BadInputGivesOneClearLineAndExitCodeTwo) {
+  const std::string brokenLevel = dir.Write("broken.json", R"({"objects": [{"name": "X", "components": [{"type": "NoSuchThing"}]}]})");
+  const std::string badCsv = dir.Write("bad.csv", "t,stick_x,stick_y,keys\n0,0,0,\n1,zero,0,\n");
+  const std::string backCsv = dir.Write("back.csv", "t,stick_x,stick_y,keys\n1,0,0,\n0.5,0,0,\n");
+  const std::string keyCsv = dir.Write("key.csv", "t,stick_x,stick_y,keys\n0,0,0,e jump\n");
+  const std::string noHeader = dir.Write("nohead.csv", "0,0,0,\n");
+  const struct {
+    std::string args;
+    std::string expected;  // part of the one error line
+  } cases[] = {
+      {"--seconds abc", "--seconds must be a positive number"},
+      {"--seconds", "--seconds needs a value"},
+      {"--seed -3", "--seed must be a non-negative integer"},
+      {"--frobnicate", "unknown option '--frobnicate'"},
+      {"--level " + dir.path().string() + "/missing.json", "missing.json: cannot open file"},
+      {"--level " + brokenLevel, "broken.json: at /objects/0/components/0/type: unknown component 'NoSuchThing'"},
+      {"--input " + badCsv, "bad.csv:3: stick_x is not a number: 'zero'"},
+      {"--input " + backCsv, "back.csv:3: rows must be in time order"},
+      {"--input " + keyCsv, "key.csv:2: unknown key 'jump'"},
+      {"--input " + noHeader, "nohead.csv:1: expected the header 't,stick_x,stick_y,keys'"},
+      {"--input " + dir.path().string() + "/none.csv", "none.csv: cannot open file"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Fight("--seconds 1 " + c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.args;
+  }
+}
+
+TEST_F(FightCli, JsonReportAndTraceAreCompleteAndRepeatable) {
+  const std::string t1 = (dir.path() / "a.csv").string(), t2 = (dir.path() / "b.csv").string();
+  const CliResult a = Fight("--seconds 3 --seed 7 --json --trace " + t1);
+  const CliResult b = Fight("--seconds 3 --seed 7 --json --trace " + t2);
+  ASSERT_EQ(a.code, 0) << a.err;
+  ASSERT_EQ(b.code, 0) << b.err;
+  EXPECT_EQ(StripWall(a.out), StripWall(b.out));
+
+  const Json j = Json::parse(a.out);
+  for (const char* key : {"level", "seed", "sim_seconds", "frames", "fixed_steps", "winner", "fighters", "finite",
+                          "wall_seconds"})
+    EXPECT_TRUE(j.contains(key)) << key;
+  EXPECT_EQ(j["seed"], 7);
+  EXPECT_EQ(j["frames"], 180);
+  EXPECT_EQ(j["fixed_steps"], 150);
+  EXPECT_TRUE(j["winner"].is_null());
+  EXPECT_TRUE(j["finite"].get<bool>());
+  ASSERT_EQ(j["fighters"].size(), 2u);
+  EXPECT_EQ(j["fighters"][0]["name"], "Player");
+  EXPECT_EQ(j["fighters"][1]["tag"], "Enemy");
+
+  std::ifstream ta(t1), tb(t2);
+  std::stringstream sa, sb;
+  sa << ta.rdbuf();
+  sb << tb.rdbuf();
+  EXPECT_EQ(sa.str(), sb.str());  // bit for bit
+  std::istringstream lines(sa.str());
+  std::string header, line;
+  std::getline(lines, header);
+  EXPECT_EQ(header,
+            "t,fighter,pelvis_x,pelvis_y,pelvis_z,body_y,com_x,com_y,com_z,facing_z,fall,falling,walk_f,walk_b,health,"
+            "dead,stunned");
+  int rows = 0;
+  while (std::getline(lines, line)) ++rows;
+  EXPECT_EQ(rows, 180 * 2);  // one row per fighter per frame
+}
+
+TEST_F(FightCli, ScriptedStickWalksThePlayerAlongTheLine) {
+  const std::string csv = dir.Write("walk.csv", "t,stick_x,stick_y,keys\n0,0,0,\n0.5,1,0,\n3.5,0,0,\n");
+  const std::string trace = (dir.path() / "trace.csv").string();
+  const CliResult r = Fight("--level assets/levels/solo.json --seconds 5 --input " + csv + " --trace " + trace);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(trace);
+  std::string line;
+  std::getline(in, line);
+  float firstZ = 0, lastZ = 0;
+  bool first = true;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    std::string cell;
+    while (std::getline(ss, cell, ',')) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 5u);
+    if (cells[1] != "Player") continue;
+    const float z = std::stof(cells[4]);
+    if (first) firstZ = z, first = false;
+    lastZ = z;
+  }
+  EXPECT_GT(lastZ - firstZ, 3.0f);
+}
+
+// Whole fights: the bot against the arena's enemy over twenty seeds.
+TEST_F(FightCli, BotFightsOverTwentySeedsEndWithWinnersOnBothSides) {
+  std::vector<std::future<CliResult>> runs;
+  for (int seed = 1; seed <= 20; ++seed)
+    runs.push_back(std::async(std::launch::async, [this, seed] {
+      return RunProgram("fight --input bot --json --seed " + std::to_string(seed),
+                        dir.path() / ("err" + std::to_string(seed) + ".txt"));
+    }));
+  int winners = 0;
+  std::map<std::string, int> wins;
+  for (int seed = 1; seed <= 20; ++seed) {
+    const CliResult r = runs[seed - 1].get();
+    ASSERT_EQ(r.code, 0) << "seed " << seed << ": " << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_TRUE(j["finite"].get<bool>()) << "seed " << seed;
+    EXPECT_LE(j["sim_seconds"].get<double>(), 120.0 + 1e-6);
+    if (!j["winner"].is_null()) {
+      ++winners;
+      wins[j["winner"].get<std::string>()]++;
+    }
+  }
+  EXPECT_GE(winners, 18);
+  EXPECT_GE(wins["Player"], 3);
+  EXPECT_GE(wins["Enemy"], 3);
+}
+
+}  // namespace
