@@ -180,6 +180,16 @@ TEST(BridgeTest, OnePlankIsBothEnds) {
   EXPECT_NEAR(plank->FindChild("LeftRail")->transform().position().y, 3 + railHeight + 0.05f, 1e-4f);
 }
 
+TEST(BridgeTest, MenuEntryBuildsADefaultBridge) {
+  Engine engine;
+  GameObject* g = plankton::CreateBridge();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->name, "SpanwrightGenerator");
+  engine.RunFrame();
+  EXPECT_EQ(g->name, "Ropebridge_50_WithHandrailsWithEndposts");
+  EXPECT_EQ(g->children().size(), 54u);
+}
+
 TEST(BridgeTest, NoPlanksNoPosts) {
   Engine engine;
   GameObject* g = engine.scene().CreateObject("G");
