@@ -365,17 +365,30 @@ void StateMachineComponent::Reflect(TypeBuilder<StateMachineComponent>& t) {
 
 void StateMachineComponent::LoadDefinition(const Json& definition) {
   if (!definition.is_object()) throw SceneDataError("/", "state machine definition must be an object");
+  if (handling_) throw SceneDataError("/", "a state machine cannot replace its definition while it handles an event");
+  // Read and check into a scratch machine first, so a broken definition changes nothing.
+  StateMachineComponent fresh;
   LoadContext ctx(gameObject() ? gameObject()->scene() : nullptr);
   const TypeInfo& info = GetTypeInfo();
   for (auto it = definition.begin(); it != definition.end(); ++it) {
     ctx.Push(it.key());
     const FieldInfo* f = info.FindField(it.key());
     if (!f || !f->read) throw SceneDataError(ctx.JsonPath(), "unknown field '" + it.key() + "' of StateMachineComponent");
-    f->read(*this, it.value(), ctx);
+    f->read(fresh, it.value(), ctx);
     ctx.Pop();
   }
   ctx.RunFixups();
-  Validate(ctx);
+  fresh.Validate(ctx);
+  // A new definition starts over: the old state index and queued events mean nothing in it.
+  if (active_ >= 0) ExitState();
+  started_ = false;
+  active_ = -1;
+  queue_.clear();
+  machineName = std::move(fresh.machineName);
+  variables = std::move(fresh.variables);  // map nodes (and deferred-reference slots) move along
+  states = std::move(fresh.states);
+  globalTransitions = std::move(fresh.globalTransitions);
+  startState = std::move(fresh.startState);
   Attach();
 }
 

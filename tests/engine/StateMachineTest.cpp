@@ -272,4 +272,27 @@ TEST_F(StateMachineTest, RandomEventWeightsAndActivation) {
   EXPECT_FALSE(lamp->activeSelf());
 }
 
+TEST_F(StateMachineTest, DefinitionFromCodeRestartsAndReportsErrors) {
+  GameObject* o = engine.scene().CreateObject("Coded");
+  auto* m = o->AddComponent<StateMachineComponent>();
+  m->LoadDefinition(Json::parse(R"({"states": [{"name": "A"}, {"name": "B"}, {"name": "C"}], "startState": "C"})"));
+  engine.RunFrame();
+  EXPECT_EQ(m->ActiveStateName(), "C");
+  // A smaller definition replaces it; the machine starts over in the new start state.
+  m->LoadDefinition(Json::parse(R"({"states": [{"name": "Only"}]})"));
+  EXPECT_EQ(m->ActiveStateName(), "");
+  engine.RunFrame();
+  EXPECT_EQ(m->ActiveStateName(), "Only");
+  try {
+    m->LoadDefinition(Json::parse(R"({"states": [{"name": "S", "actions": [{"action": "Teleport"}]}]})"));
+    FAIL() << "expected an error";
+  } catch (const SceneDataError& e) {
+    EXPECT_EQ(e.jsonPath(), "/states/0/actions/0/action");
+    EXPECT_EQ(e.reason(), "unknown action 'Teleport'");
+  }
+  // The broken definition changed nothing.
+  ASSERT_EQ(m->states.size(), 1u);
+  EXPECT_EQ(m->ActiveStateName(), "Only");
+}
+
 }  // namespace
