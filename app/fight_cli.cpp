@@ -12,7 +12,8 @@ namespace {
 
 const char* kUsage =
     "usage: ragbrawl fight [--level FILE] [--seed N] [--seconds MAX] [--input idle|bot|FILE]\n"
-    "                      [--trace FILE] [--settings FILE] [--json] [--log info|warning|error]\n"
+    "                      [--trace FILE] [--settings FILE] [--ads FILE] [--analytics FILE] [--json]\n"
+    "                      [--log info|warning|error]\n"
     "  Runs the level (default assets/levels/arena.json) in headless frames of 1/60 s until MAX\n"
     "  seconds of game time (default 120) or 2 s after one side is all down.\n";
 
@@ -53,7 +54,8 @@ int RunFightCommand(int argc, char** argv) {
       return 0;
     } else if (a == "--json") {
       json = true;
-    } else if (a == "--level" || a == "--input" || a == "--trace" || a == "--settings" || a == "--seed" ||
+    } else if (a == "--level" || a == "--input" || a == "--trace" || a == "--settings" || a == "--ads" ||
+               a == "--analytics" || a == "--seed" ||
                a == "--seconds" || a == "--log") {
       const char* v = value(a.c_str());
       if (!v) return Fail(a + " needs a value");
@@ -61,6 +63,8 @@ int RunFightCommand(int argc, char** argv) {
       else if (a == "--input") options.input = v;
       else if (a == "--trace") options.trace = v;
       else if (a == "--settings") options.settings = v;
+      else if (a == "--ads") options.ads = v;
+      else if (a == "--analytics") options.analytics = v;
       else if (a == "--seed") {
         if (!ParseUnsigned(v, options.seed)) return Fail("--seed must be a non-negative integer, got '" + std::string(v) + "'");
       } else if (a == "--seconds") {

@@ -21,7 +21,8 @@
 #include "gestures/Module.h"
 #include "props/Module.h"
 #include "services/Module.h"
-#include "services/SettingsFile.h"
+#include "services/LevelManager.h"
+#include "services/ServiceSetup.h"
 
 std::string DefaultLevelPath() { return Resources::Path("levels/arena.json"); }
 
@@ -61,12 +62,15 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
   engine_ = std::make_unique<Engine>();
   engine_->SetSeed(options_.seed);
 
-  if (!options_.settings.empty()) {
+  {
+    // A faulty settings document is logged and the run goes on with what was stored.
+    services::ServiceOptions so{options_.settings, options_.ads, options_.analytics};
     std::string error;
-    const auto result = services::LoadSettingsFile(options_.settings, &error);
-    if (result == services::SettingsLoad::Unreadable) throw FightSetupError(error);
-    // A faulty document was logged by the loader; the run goes on with what was stored.
+    if (!services::ConfigureServices(so, &error)) throw FightSetupError(error);
   }
+  // The persistent service object a game's first scene would bring.
+  services::EnsureServiceObject(engine_->scene());
+  if (auto* lm = StudioBrisko::LevelManager::Instance; lm && lm->Level == 0) lm->Level = options_.levelNumber;
 
   if (options_.input == "idle") {
     // No input at all.

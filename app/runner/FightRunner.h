@@ -31,6 +31,9 @@ struct FightOptions {
   std::string input = "idle"; // "idle", "bot" or a CSV file
   std::string trace;          // CSV trace file, empty = none
   std::string settings;       // remote settings document, empty = none
+  std::string ads;            // simulated ad network settings, empty = defaults
+  std::string analytics;      // JSON-lines analytics output, empty = none
+  int levelNumber = 1;       // level number the game services start from
   float frameSeconds = 1.0f / 60.0f;
   double afterDeathSeconds = 2.0;  // keep running this long once a side is all dead
 };

@@ -1,14 +1,4 @@
-// Component types the camera tests load from scene data.
-#include "camera/Module.h"
-#include "engine/Module.h"
-#include "engine/physics/Module.h"
-#include "fighter/Module.h"
-#include "services/Module.h"
+// The fight tests load the real levels, which use component types of every module.
+#include "app/runner/FightRunner.h"
 
-void RegisterTestTypes() {
-  RegisterEngineTypes();
-  RegisterPhysicsTypes();
-  RegisterServicesTypes();
-  RegisterFightTypes();
-  RegisterCameraTypes();
-}
+void RegisterTestTypes() { RegisterGameTypes(); }

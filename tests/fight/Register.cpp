@@ -1,12 +1,4 @@
-// Registers every component type the fight tests load from scene data.
-#include "engine/Module.h"
-#include "engine/physics/Module.h"
-#include "fighter/Module.h"
-#include "services/Module.h"
+// The fight tests load the real levels, which use component types of every module.
+#include "app/runner/FightRunner.h"
 
-void RegisterTestTypes() {
-  RegisterEngineTypes();
-  RegisterPhysicsTypes();
-  RegisterServicesTypes();
-  RegisterFightTypes();
-}
+void RegisterTestTypes() { RegisterGameTypes(); }
