@@ -272,6 +272,26 @@ TEST_F(StateMachineTest, RandomEventWeightsAndActivation) {
   EXPECT_FALSE(lamp->activeSelf());
 }
 
+TEST_F(StateMachineTest, RealTimeWaitAndDelayedSendToAnotherMachineUnderTimeScale) {
+  Time::SetTimeScale(0.4f);
+  auto* m = Load(R"({"type": "StateMachineComponent",
+    "states": [{"name": "A", "actions": [{"action": "Wait", "seconds": 0.5, "realTime": true, "finishEvent": "T"}], "transitions": {"T": "B"}},
+               {"name": "B", "actions": [{"action": "SendEvent", "target": "/Other", "machineName": "Door", "event": "OPEN", "delay": 0.2}]}]})",
+                 R"({"name": "Other", "components": [{"type": "StateMachineComponent", "machineName": "Door",
+                      "states": [{"name": "Shut", "transitions": {"OPEN": "Open"}}, {"name": "Open"}]}]})");
+  auto* door = StateMachineComponent::Find(engine.scene().Find("Other"), "Door");
+  ASSERT_NE(door, nullptr);
+  engine.RunFrames(27);  // 0.45 s of real time, 0.18 s of game time
+  EXPECT_EQ(m->ActiveStateName(), "A");
+  engine.RunFrames(4);  // real time passes 0.5 s + one frame
+  EXPECT_EQ(m->ActiveStateName(), "B");
+  // The delay counts game time: 0.2 s at a scale of 0.4 is 0.5 s of frames.
+  engine.RunFrames(27);
+  EXPECT_EQ(door->ActiveStateName(), "Shut");
+  engine.RunFrames(6);
+  EXPECT_EQ(door->ActiveStateName(), "Open");
+}
+
 TEST_F(StateMachineTest, DefinitionFromCodeRestartsAndReportsErrors) {
   GameObject* o = engine.scene().CreateObject("Coded");
   auto* m = o->AddComponent<StateMachineComponent>();
