@@ -36,49 +36,50 @@ void LogValue(float v, const GameObject* context) {
   Log::Info(text.str(), context);
 }
 
+// Common start of every move: normal drives, the fight armed, facing suspended.
+void BeginSpecialMove(RagdollCharacter& f) {
+  f.DeactivateRagdoll();
+  f.startFight = true;
+  f.isSpecialMove = true;
+  f.autoRotateTimer = kSpecialMoveSeconds;
+}
+
 }  // namespace
 
-// Common start of every move.
-#define RB_SPECIAL_MOVE_START() \
-  DeactivateRagdoll();          \
-  startFight = true;            \
-  isSpecialMove = true;         \
-  autoRotateTimer = kSpecialMoveSeconds
-
 void RagdollCharacter::deneme1() {
-  RB_SPECIAL_MOVE_START();
+  BeginSpecialMove(*this);
   StartCoroutine(Deneme1Strike());
 }
 
 void RagdollCharacter::deneme2() {
-  RB_SPECIAL_MOVE_START();
+  BeginSpecialMove(*this);
   Push(PartBody(kBody), kVectorUp * JumpForce);
   if (GameObject* pelvis = Part(kPelvis)) Push(PartBody(kPelvis), pelvis->transform().forward() * TouchForce);
   StartCoroutine(Deneme2Strike());
 }
 
 void RagdollCharacter::deneme3() {
-  RB_SPECIAL_MOVE_START();
+  BeginSpecialMove(*this);
   Push(PartBody(kBody), kVectorUp * JumpForce);
   if (GameObject* pelvis = Part(kPelvis)) Push(PartBody(kPelvis), pelvis->transform().forward() * TouchForce);
   StartCoroutine(Deneme3Strike());
 }
 
 void RagdollCharacter::deneme4() {
-  RB_SPECIAL_MOVE_START();
+  BeginSpecialMove(*this);
   Push(PartBody(kBody), kVectorUp * JumpForce);
   ValueTween::Start(gameObject(), 0, kSpinDegrees, kSpinSeconds, "changeMotionBlur");
   StartCoroutine(Deneme4Strike());
 }
 
 void RagdollCharacter::deneme6() {
-  RB_SPECIAL_MOVE_START();
+  BeginSpecialMove(*this);
   Push(PartBody(kBody), kVectorUp * (JumpForce * 1.3f));
   StartCoroutine(Deneme6Flip());
 }
 
 void RagdollCharacter::deneme7() {
-  RB_SPECIAL_MOVE_START();
+  BeginSpecialMove(*this);
   if (ConfigurableJoint* joint = PartJoint(kBody)) {
     joint->targetRotation = kHeadbuttLean;
     joint->angularYMotion = static_cast<int>(physics::JointMotion::Free);
@@ -86,8 +87,6 @@ void RagdollCharacter::deneme7() {
   }
   StartCoroutine(Deneme7Headbutt());
 }
-
-#undef RB_SPECIAL_MOVE_START
 
 // --- Follow-ups.
 
