@@ -105,6 +105,11 @@ std::vector<GestureDefinitionRef> ParseGestureDefinitions(const std::string& tex
     // Drop nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
     const auto colon = reason.find(": ");
     if (colon != std::string::npos) reason = reason.substr(colon + 2);
+    // The parser quotes what it last read, which for a binary file is not text.
+    for (char& c : reason) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x7f) c = '?';
+    }
     throw GestureFileError(source + ": line " + std::to_string(LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)) +
                            ": invalid JSON: " + reason);
   }
