@@ -13,7 +13,6 @@
 #include "combat/HealthTarget.h"
 #include "combat/WeaponItem.h"
 #include "engine/Log.h"
-#include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
 #include "services/RemoteConfig.h"
 
@@ -32,28 +31,6 @@ float Health(HitController* h) {
   return m ? m->GetFloat("tempValue", -1) : -1;
 }
 
-// The levels may carry components of modules this test program does not link
-// (cameras); those are dropped so the fight itself can be loaded.
-Json StrippedLevel(const std::string& file) {
-  Json doc = SceneLoader::ReadJsonFile(std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + file);
-  std::function<void(Json&)> strip = [&](Json& o) {
-    if (o.contains("components")) {
-      Json kept = Json::array();
-      for (Json& c : o["components"])
-        if (TypeRegistry::Get().Find(c.value("type", "")) != nullptr) kept.push_back(c);
-      o["components"] = kept;
-    }
-    if (o.contains("children"))
-      for (Json& c : o["children"]) strip(c);
-  };
-  for (Json& o : doc["objects"]) strip(o);
-  return doc;
-}
-
-struct LevelScene : FightScene {
-  explicit LevelScene(const std::string& file) : FightScene(StrippedLevel(file), file) {}
-};
-
 class StrikeTest : public ::testing::Test {
  protected:
   void SetUp() override { RemoteConfig::GetInstance().Clear(); }
@@ -61,7 +38,7 @@ class StrikeTest : public ::testing::Test {
 };
 
 TEST_F(StrikeTest, HeldKeyKeepsTheArmWoundUpAndReleaseThrowsInThatFrame) {
-  LevelScene s("arena.json");
+  FightScene s("arena.json");
   RagdollCharacter* p = s.Fighter("Player");
   ASSERT_NE(HandOn(p->RightHand), nullptr);
   s.Run(0.5);
@@ -87,7 +64,7 @@ TEST_F(StrikeTest, HeldKeyKeepsTheArmWoundUpAndReleaseThrowsInThatFrame) {
 }
 
 TEST_F(StrikeTest, RequestedStrikesHoldForTheirRandomTimeThenThrowByThemselves) {
-  LevelScene s("arena.json");
+  FightScene s("arena.json");
   RagdollCharacter* p = s.Fighter("Player");
   s.Run(0.5);
   p->StartFight();
@@ -119,7 +96,7 @@ TEST_F(StrikeTest, RequestedStrikesHoldForTheirRandomTimeThenThrowByThemselves) 
 }
 
 TEST_F(StrikeTest, PunchesOnTheEnemyLandOncePerStrike) {
-  LevelScene s("arena.json");
+  FightScene s("arena.json");
   RagdollCharacter* p = s.Fighter("Player");
   RagdollCharacter* e = s.Fighter("Enemy");
   HitController* eh = s.Hits("Enemy");
@@ -232,7 +209,7 @@ TEST_F(StrikeTest, EachSpecialMoveRunsItsCourseAndTheFightGoesOn) {
   };
   for (const MoveCase& m : moves) {
     SCOPED_TRACE(m.name);
-    LevelScene s("arena.json");
+    FightScene s("arena.json");
     RagdollCharacter* p = s.Fighter("Player");
     s.Run(0.5);
     LogCapture log;
@@ -270,7 +247,7 @@ TEST_F(StrikeTest, EachSpecialMoveRunsItsCourseAndTheFightGoesOn) {
 TEST_F(StrikeTest, HoldingTheCancelKeyAtTheFollowUpCancelsIt) {
   for (int move : {1, 4}) {
     SCOPED_TRACE(move);
-    LevelScene s("arena.json");
+    FightScene s("arena.json");
     RagdollCharacter* p = s.Fighter("Player");
     s.Run(0.5);
     s.driver.held = {KeyCode::Z};
@@ -304,7 +281,7 @@ TEST_F(StrikeTest, RemoteDamageDecidesHowManyHitsAFighterTakes) {
       Json doc = {{"tag", "t"}, {"data", {{"keys", {c.key}}, {"values", {c.value}}}}};
       RemoteConfig::GetInstance().Init(doc.dump());
     }
-    LevelScene s("arena.json");
+    FightScene s("arena.json");
     s.Run(0.2);
     HitController* ph = s.Hits("Player");
     HitController* eh = s.Hits("Enemy");
@@ -328,7 +305,7 @@ TEST_F(StrikeTest, RemoteDamageDecidesHowManyHitsAFighterTakes) {
 }
 
 TEST_F(StrikeTest, PlayerGripsTheWeaponWithinTwoUnitsAndStrikesWithIt) {
-  LevelScene s("weapons.json");
+  FightScene s("weapons.json");
   RagdollCharacter* p = s.Fighter("Player");
   GameObject* bat = s.Find("Bat");
   ASSERT_NE(bat, nullptr);
@@ -392,7 +369,7 @@ TEST_F(StrikeTest, OpponentsAttackRhythmStrikesInReachAndStopsWhenASideIsDown) {
   const RhythmCase cases[] = {{"arena.json", "Enemy", "EnemyHealthbar"}, {"boss.json", "Boss", "BossHealthbar"}};
   for (const RhythmCase& c : cases) {
     SCOPED_TRACE(c.level);
-    LevelScene s(c.level);
+    FightScene s(c.level);
     RagdollCharacter* p = s.Fighter("Player");
     RagdollCharacter* e = s.Fighter(c.opponent);
     ASSERT_NE(e, nullptr);
