@@ -19,7 +19,15 @@ void Routine::promise_type::unhandled_exception() {
 
 void RoutineAwaiter::await_suspend(Routine::Handle h) noexcept {
   RoutineWait& w = h.promise().wait;
-  w = std::move(wait);
+  w.kind = kind;
+  w.until = amount;
+  if (predicate) {
+    w.predicate = std::move(*predicate);
+    delete predicate;
+    predicate = nullptr;
+  } else {
+    w.predicate = nullptr;
+  }
   Engine* e = Engine::Current();
   if (!e) return;
   const auto& clock = e->clock();
@@ -28,31 +36,11 @@ void RoutineAwaiter::await_suspend(Routine::Handle h) noexcept {
   if (w.kind == WaitKind::RealSeconds) w.until += clock.realtime;
 }
 
-RoutineAwaiter WaitForSeconds(float seconds) {
-  RoutineAwaiter a;
-  a.wait.kind = WaitKind::GameSeconds;
-  a.wait.until = seconds;
-  return a;
-}
-
-RoutineAwaiter WaitForSecondsRealtime(float seconds) {
-  RoutineAwaiter a;
-  a.wait.kind = WaitKind::RealSeconds;
-  a.wait.until = seconds;
-  return a;
-}
-
-RoutineAwaiter NextFrame() {
-  RoutineAwaiter a;
-  a.wait.kind = WaitKind::NextFrame;
-  return a;
-}
-
+RoutineAwaiter WaitForSeconds(float seconds) { return RoutineAwaiter{WaitKind::GameSeconds, seconds, nullptr}; }
+RoutineAwaiter WaitForSecondsRealtime(float seconds) { return RoutineAwaiter{WaitKind::RealSeconds, seconds, nullptr}; }
+RoutineAwaiter NextFrame() { return RoutineAwaiter{WaitKind::NextFrame, 0.0, nullptr}; }
 RoutineAwaiter WaitUntil(std::function<bool()> predicate) {
-  RoutineAwaiter a;
-  a.wait.kind = WaitKind::Until;
-  a.wait.predicate = std::move(predicate);
-  return a;
+  return RoutineAwaiter{WaitKind::Until, 0.0, new std::function<bool()>(std::move(predicate))};
 }
 
 RoutineScheduler::~RoutineScheduler() {

@@ -7,6 +7,7 @@
 //   ... StartCoroutine(Close());
 #include <coroutine>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,13 +56,18 @@ class Routine {
   Handle handle_;
 };
 
-// Awaitable that records what the routine waits for.
+// Awaitable that records what the routine waits for. It is kept trivially
+// destructible on purpose: g++ 12 may destroy a temporary awaiter twice, so it
+// owns nothing; a predicate travels as a raw pointer that the promise takes over.
 struct RoutineAwaiter {
-  RoutineWait wait;
+  WaitKind kind = WaitKind::None;
+  double amount = 0.0;
+  std::function<bool()>* predicate = nullptr;  // owned until await_suspend hands it on
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) noexcept;
   void await_resume() const noexcept {}
 };
+static_assert(std::is_trivially_destructible_v<RoutineAwaiter>);
 
 RoutineAwaiter WaitForSeconds(float seconds);          // game time (scaled)
 RoutineAwaiter WaitForSecondsRealtime(float seconds);  // real time (unscaled)

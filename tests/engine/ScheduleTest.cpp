@@ -2,6 +2,7 @@
 // frame callback, destruction at the end of the frame, routines in game and real time.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,35 @@ TEST_F(ScheduleTest, RoutineEndsWhenObjectDeactivated) {
   o->SetActive(true);
   engine.RunFrames(30);
   EXPECT_LT(w->firedGame, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Poller : public Component {
+  RB_COMPONENT(Poller)
+ public:
+  int resumed = 0;
+  // A capturing predicate straight in the co_await: the awaiter temporary must
+  // survive the compiler's handling of temporaries in coroutines.
+  Routine WaitForFlag(std::shared_ptr<bool> flag) {
+    co_await WaitUntil([flag] { return *flag; });
+    ++resumed;
+  }
+};
+
+TEST(Routines, WaitUntilResumesOnceThePredicateHolds) {
+  Engine engine;
+  auto* p = engine.scene().CreateObject("P")->AddComponent<Poller>();
+  auto flag = std::make_shared<bool>(false);
+  p->StartCoroutine(p->WaitForFlag(flag));
+  engine.RunFrames(5);
+  EXPECT_EQ(p->resumed, 0);
+  *flag = true;
+  engine.RunFrame();
+  EXPECT_EQ(p->resumed, 1);
+  EXPECT_EQ(flag.use_count(), 1);  // the predicate went with the finished routine
 }
 
 }  // namespace
