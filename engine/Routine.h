@@ -5,6 +5,11 @@
 //
 //   Routine Door::Close() { co_await WaitForSeconds(0.3f); open = false; }
 //   ... StartCoroutine(Close());
+//
+// g++ 12 destroys temporaries with a destructor that appear inside a co_await
+// expression twice. The waits below are trivially destructible, so awaiting them
+// directly is safe; but build a WaitUntil from a capturing lambda outside the
+// co_await:  RoutineAwaiter ready = WaitUntil([x] { return x->done; }); co_await ready;
 #include <coroutine>
 #include <functional>
 #include <type_traits>

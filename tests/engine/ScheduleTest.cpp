@@ -206,10 +206,11 @@ class Poller : public Component {
   RB_COMPONENT(Poller)
  public:
   int resumed = 0;
-  // A capturing predicate straight in the co_await: the awaiter temporary must
-  // survive the compiler's handling of temporaries in coroutines.
+  // g++ 12 destroys non-trivial temporaries of a co_await expression twice, so a
+  // capturing predicate is bound to a named awaiter first (see Routine.h).
   Routine WaitForFlag(std::shared_ptr<bool> flag) {
-    co_await WaitUntil([flag] { return *flag; });
+    RoutineAwaiter ready = WaitUntil([flag] { return *flag; });
+    co_await ready;
     ++resumed;
   }
 };
