@@ -1,7 +1,9 @@
 # Quick start: `make fight` runs the default fight, `make test` runs the whole suite.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
-JOBS ?= $(shell nproc)
+# One compile job per core, but no more than memory allows (a sanitizer compile
+# of a large file can take close to 2 GB).
+JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 2000000)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
 
 .PHONY: deps configure build fight test test-sanitize bench clean
 
