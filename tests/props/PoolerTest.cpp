@@ -210,9 +210,13 @@ TEST_F(PoolerTest, DestroyPoolRemovesObjectsAndName) {
   d.NameOfThePool.SetConstant("sparks");
   d.OnEnter();
   EXPECT_EQ(PoolerPool::ObjectPool->count("sparks"), 0u);
-  for (GameObject* o : objs) EXPECT_TRUE(o->pendingDestroy());
+  std::vector<int> ids;
+  for (GameObject* o : objs) {
+    EXPECT_TRUE(o->pendingDestroy());
+    ids.push_back(o->instanceId());
+  }
   engine.RunFrame();
-  for (GameObject* o : objs) EXPECT_EQ(engine.scene().FindById(o->instanceId()), nullptr);
+  for (int id : ids) EXPECT_EQ(engine.scene().FindById(id), nullptr);
   EXPECT_EQ(Spawn("sparks"), nullptr);
 }
 
