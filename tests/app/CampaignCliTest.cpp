@@ -1,0 +1,126 @@
+// `ragbrawl campaign` and `ragbrawl config get`, run as a user would.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "CliRunner.h"
+
+using cli_test::CliResult;
+using cli_test::RunProgram;
+using cli_test::ScratchDir;
+using Json = nlohmann::json;
+
+namespace {
+
+std::vector<Json> ReadJsonLines(const std::string& path) {
+  std::vector<Json> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) out.push_back(Json::parse(line));
+  return out;
+}
+
+class CampaignCli : public ::testing::Test {
+ protected:
+  CampaignCli() : dir(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  CliResult Run(const std::string& args) { return RunProgram(args, dir.path() / "stderr.txt"); }
+  ScratchDir dir;
+};
+
+TEST_F(CampaignCli, EmptyStoreShowsNoAdsAndLogsExactlyTheLevelEvents) {
+  const std::string analytics = (dir.path() / "events.jsonl").string();
+  const CliResult r = Run("campaign --levels 2 --seed 4 --json --analytics " + analytics);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json j = Json::parse(r.out);
+  ASSERT_EQ(j["levels"].size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(j["levels"][i]["level"], static_cast<int>(i + 1));
+    EXPECT_EQ(j["levels"][i]["result"], "won");
+    EXPECT_EQ(j["levels"][i]["ads_shown"], 0);
+  }
+  // The rating prompt opens once, after level 1, and the bot answers it.
+  EXPECT_TRUE(j["levels"][0]["rating_answered"].get<bool>());
+  EXPECT_FALSE(j["levels"][1]["rating_answered"].get<bool>());
+
+  const std::set<std::string> levelEvents = {"level_started", "level_completed", "level_failed", "retry_button_tapped"};
+  int started = 0, completed = 0;
+  for (const Json& e : ReadJsonLines(analytics)) {
+    ASSERT_TRUE(e.contains("event")) << e.dump();
+    EXPECT_TRUE(levelEvents.count(e["event"].get<std::string>())) << e.dump();
+    started += e["event"] == "level_started";
+    completed += e["event"] == "level_completed";
+  }
+  EXPECT_GE(started, 2);
+  EXPECT_EQ(completed, 2);
+}
+
+// A short interval so that the campaign's rewarded second chances do not hold every
+// interstitial back; the first 30 s still stay free of them.
+TEST_F(CampaignCli, WithAdsOnInterstitialsWaitThirtySecondsAndComeOncePerLevel) {
+  const std::string settings =
+      dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads", "ad_interval"], "values": ["true", "5"]}})");
+  const std::string analytics = (dir.path() / "events.jsonl").string();
+  const CliResult r = Run("campaign --levels 4 --seed 4 --json --settings " + settings + " --analytics " + analytics);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::map<int, int> perLevel;
+  int impressions = 0;
+  for (const Json& e : ReadJsonLines(analytics)) {
+    if (!e.contains("event") || e["event"] != "int_ad_impression") continue;
+    ++impressions;
+    EXPECT_GT(e["real_time"].get<double>(), 30.0) << e.dump();
+    perLevel[e["level"].get<int>()]++;
+  }
+  // Whether one is shown at all depends on the fights (second-chance videos also
+  // hold interstitials back); the rules hold whenever one is.
+  EXPECT_LE(impressions, 4);
+  for (const auto& [level, n] : perLevel) EXPECT_LE(n, 1) << "level " << level;
+}
+
+TEST_F(CampaignCli, SameSeedPlaysTheSameCampaign) {
+  const CliResult a = Run("campaign --levels 2 --seed 9 --json");
+  const CliResult b = Run("campaign --levels 2 --seed 9 --json");
+  ASSERT_EQ(a.code, 0) << a.err;
+  Json ja = Json::parse(a.out), jb = Json::parse(b.out);
+  ja.erase("wall_seconds");
+  jb.erase("wall_seconds");
+  EXPECT_EQ(ja, jb);
+}
+
+TEST_F(CampaignCli, BadOptionsExitTwo) {
+  for (const std::string args : {"campaign", "campaign --levels 0", "campaign --levels x", "campaign --levels 1 --bogus",
+                                 "campaign --levels 1 --ads /nonexistent/ads.json"}) {
+    const CliResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_NE(r.err.find("ragbrawl campaign:"), std::string::npos) << args << ": " << r.err;
+  }
+}
+
+TEST_F(CampaignCli, ConfigGetAnswersWhatTheTypedGetterReturns) {
+  const std::string settings = dir.Write(
+      "settings.json", R"({"tag": "t", "data": {"keys": ["a", "b", "c", "big"], "values": [" -7 ", "1,000.5", "TRUE", "2147483648"]}})");
+  const struct {
+    std::string args;
+    std::string out;
+  } cases[] = {
+      {"--key a --type int --default 0", "-7"},
+      {"--key b --type double --default 0", "1000.5"},
+      {"--key c --type bool --default false", "true"},
+      {"--key big --type int --default 5", "5"},
+      {"--key big --type long --default 5", "2147483648"},
+      {"--key missing --type string --default hello", "hello"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Run("config get --settings " + settings + " " + c.args);
+    EXPECT_EQ(r.code, 0) << c.args << ": " << r.err;
+    EXPECT_EQ(r.out, c.out + "\n") << c.args;
+  }
+  EXPECT_EQ(Run("config get --settings " + settings + " --key a --type int").code, 2);
+}
+
+}  // namespace
