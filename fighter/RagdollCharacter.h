@@ -146,6 +146,10 @@ class RagdollCharacter : public Component {
   void Update() override;       // frame routine
   void FixedUpdate() override;  // step routine
   void StartFight();
+  // A fighter that goes away takes itself out of every other fighter's
+  // references, so they look up the next opponent instead of reaching for a
+  // destroyed one.
+  void OnDestroy() override;
 
   // --- Balance, centre of mass and standing up.
   void Calculate_COM();
