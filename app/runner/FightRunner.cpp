@@ -30,6 +30,7 @@ void RegisterGameTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  // Engine first: its types (UI, camera, state machines) are the ones others build on.
   RegisterEngineTypes();
   RegisterPhysicsTypes();
   RegisterServicesTypes();

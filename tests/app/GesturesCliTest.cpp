@@ -1,6 +1,8 @@
 // The `ragbrawl gestures` commands, run as a user would run them.
 #include <gtest/gtest.h>
 
+#include "CliRunner.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -14,11 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using Result = cli_test::CliResult;
 
 class GesturesCli : public ::testing::Test {
  protected:
@@ -35,24 +33,7 @@ class GesturesCli : public ::testing::Test {
     return p.string();
   }
 
-  Result Run(const std::string& args) {
-    const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command =
-        std::string(RAGBRAWL_BINARY_DIR) + "/bin/ragbrawl gestures " + args + " 2>" + errFile;
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.err = ss.str();
-    return r;
-  }
+  Result Run(const std::string& args) { return cli_test::RunProgram("gestures " + args, dir / "stderr.txt"); }
 
   // A quarter circle forward on the rim of the stick at 64 frames per second
   // (exact binary frame times), then a hold at forward.
