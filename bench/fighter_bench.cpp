@@ -51,6 +51,7 @@ void FrameRoutine(benchmark::State& state, bool withStep) {
   }
   long long calls = 0;
   const auto allocsBefore = AllocCounter::count();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     for (RagdollCharacter* f : fighters) {
       f->Update();
@@ -58,9 +59,9 @@ void FrameRoutine(benchmark::State& state, bool withStep) {
     }
     calls += 2;
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double allocs = static_cast<double>(AllocCounter::count() - allocsBefore);
-  state.counters["us_per_fighter_frame"] =
-      benchmark::Counter(static_cast<double>(calls) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_fighter_frame"] = seconds * 1e6 / static_cast<double>(calls);
   state.counters["allocs_per_fighter_frame"] = allocs / static_cast<double>(calls);
 }
 
