@@ -11,6 +11,7 @@
 #include "bench/AllocCounter.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace {
@@ -74,6 +75,12 @@ BENCHMARK(BM_FighterFrameAndStepRoutine)->Unit(benchmark::kNanosecond);
 // The default level with nobody touching the stick, frames of 1/60 s, physics on.
 void BM_IdleArenaHeadless(benchmark::State& state) {
   Arena arena;
+  // Argument 0 keeps the physics world's own substep count; any other value
+  // shows what a coarser or finer physics step would cost.
+  if (state.range(0) > 0) {
+    if (auto* physics = arena.engine.scene().FindSystem<PhysicsSystem>())
+      physics->world().setSubsteps(static_cast<int>(state.range(0)));
+  }
   arena.engine.RunFrames(60);  // loading and first-frame work out of the figure
   double wall = 0;
   long long frames = 0;
@@ -89,6 +96,6 @@ void BM_IdleArenaHeadless(benchmark::State& state) {
   state.counters["allocs_per_frame"] =
       static_cast<double>(AllocCounter::count() - allocsBefore) / static_cast<double>(frames);
 }
-BENCHMARK(BM_IdleArenaHeadless)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IdleArenaHeadless)->ArgName("substeps")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
