@@ -1,6 +1,7 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/Collision.h"
 #include "engine/Engine.h"
@@ -159,10 +160,25 @@ void Component::StopAllCoroutines() {
 
 // --- GameObject
 
-GameObject::GameObject(Scene* scene, std::string n)
-    : name(std::move(n)), scene_(scene), id_(scene ? scene->NextInstanceId() : 0), transform_(*this) {}
+namespace {
+std::unordered_set<const GameObject*>& LiveObjects() {
+  static std::unordered_set<const GameObject*> live;
+  return live;
+}
+}  // namespace
 
-GameObject::~GameObject() = default;
+GameObject::GameObject(Scene* scene, std::string n)
+    : name(std::move(n)), scene_(scene), id_(scene ? scene->NextInstanceId() : 0), transform_(*this) {
+  LiveObjects().insert(this);
+}
+
+GameObject::~GameObject() {
+  // Components go first, while the object still counts as live for their destructors.
+  components_.clear();
+  LiveObjects().erase(this);
+}
+
+bool GameObject::IsLive(const GameObject* o) { return o && LiveObjects().count(o) > 0; }
 
 GameObject* GameObject::root() {
   GameObject* o = this;

@@ -171,6 +171,11 @@ class GameObject {
   // Delivered by the physics layer to every enabled component.
   void SendCollisionEnter(const Collision& collision);
 
+  // True while `o` points at an object that has not been freed. State-machine
+  // variables and other stored references check it so that an object destroyed
+  // since they were set reads as none instead of as freed memory.
+  static bool IsLive(const GameObject* o);
+
   // Static look-ups in the current scene (creation order).
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);

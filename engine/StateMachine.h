@@ -385,7 +385,10 @@ T ActionParam<T>::Get() const {
   if constexpr (kList) {
     return value_;
   } else {
-  if (!isVariable()) return value_;
+  if (!isVariable()) {
+    if constexpr (std::is_same_v<T, GameObject*>) return GameObject::IsLive(value_) ? value_ : nullptr;
+    else return value_;
+  }
   const Value v = state_machine_detail::VariableOf(machine(), variable_, jsonPath_);
   if constexpr (std::is_same_v<T, Value>) return v;
   else if constexpr (std::is_same_v<T, float>) return v.AsFloat();

@@ -16,7 +16,7 @@ bool Value::AsBool(bool fallback) const {
       if (s == "false" || s == "False" || s == "0") return false;
       return fallback;
     }
-    case Kind::Object: return std::get<GameObject*>(v_) != nullptr;
+    case Kind::Object: return AsObject() != nullptr;
     default: return fallback;
   }
 }
@@ -62,7 +62,7 @@ std::string Value::AsString() const {
     case Kind::Vector2: { auto v = std::get<Vector2>(v_); os << "(" << v.x << ", " << v.y << ")"; return os.str(); }
     case Kind::Vector3: { auto v = std::get<Vector3>(v_); os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; return os.str(); }
     case Kind::Quaternion: { auto q = std::get<Quaternion>(v_); os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")"; return os.str(); }
-    case Kind::Object: { auto* o = std::get<GameObject*>(v_); return o ? o->name : "null"; }
+    case Kind::Object: { auto* o = AsObject(); return o ? o->name : "null"; }
   }
   return "";
 }
@@ -84,7 +84,9 @@ Quaternion Value::AsQuaternion() const {
 }
 
 GameObject* Value::AsObject() const {
-  return kind() == Kind::Object ? std::get<GameObject*>(v_) : nullptr;
+  if (kind() != Kind::Object) return nullptr;
+  GameObject* o = std::get<GameObject*>(v_);
+  return GameObject::IsLive(o) ? o : nullptr;
 }
 
 const char* Value::KindName(Kind kind) {

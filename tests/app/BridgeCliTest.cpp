@@ -1,0 +1,48 @@
+// `ragbrawl bridge`, run as a user would: the layout it prints and its errors.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "CliRunner.h"
+
+using cli_test::CliResult;
+using cli_test::RunProgram;
+using cli_test::ScratchDir;
+using Json = nlohmann::json;
+
+namespace {
+
+class BridgeCli : public ::testing::Test {
+ protected:
+  BridgeCli() : dir(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
+  CliResult Bridge(const std::string& args) { return RunProgram("bridge " + args, dir.path() / "stderr.txt"); }
+  ScratchDir dir;
+};
+
+TEST_F(BridgeCli, RopeBridgeHangsFromItsKinematicEndsAndStaysConnected) {
+  const CliResult r = Bridge("--planks 10 --simulate 5 --json");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Json j = Json::parse(r.out);
+  ASSERT_EQ(j["planks"].size(), 10u);
+  EXPECT_TRUE(j["planks"].front()["kinematic"].get<bool>());
+  EXPECT_TRUE(j["planks"].back()["kinematic"].get<bool>());
+  EXPECT_TRUE(j["planks"].front()["hangs_from"].is_null());
+  for (size_t i = 1; i < j["planks"].size(); ++i)
+    EXPECT_EQ(j["planks"][i]["hangs_from"], j["planks"][i - 1]["name"]) << i;
+  // Under gravity the middle sags while the ends stay where they were built.
+  const std::string first = j["planks"].front()["name"], middle = j["planks"][5]["name"];
+  EXPECT_EQ(j["final_positions"][first], j["planks"].front()["position"]);
+  EXPECT_LT(j["final_positions"][middle][1].get<double>(), j["planks"][5]["position"][1].get<double>() - 0.1);
+  EXPECT_LT(j["max_hinge_drift"].get<double>(), 0.1);
+}
+
+TEST_F(BridgeCli, BadFlagsGiveOneLineAndExitTwo) {
+  for (const std::string args : {"--planks x --json", "--gap", "--frobnicate --json"}) {
+    const CliResult r = Bridge(args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_NE(r.err.find("ragbrawl bridge:"), std::string::npos) << args;
+    EXPECT_TRUE(r.out.empty()) << args;
+  }
+}
+
+}  // namespace
