@@ -616,7 +616,7 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
             "6 RightFoot, 7 UpperLeftLeg, 8 LowerLeftLeg, 9 LeftFoot, 10 ComMarker, 11 ComPointer, 12 CameraRig, "
             "13 LowerRightArm, 14 LowerLeftArm")
       .Field("JointParts", &R::JointParts)
-      .Help("Joints of body parts 0 to 9, then the two forearm joints")
+      .Help("Joints of body-part entries 0 to 9, then the two forearm joints")
       .Field("HeadObject", &R::HeadObject)
       .Field("Head", &R::Head)
       .Field("RightHand", &R::RightHand)

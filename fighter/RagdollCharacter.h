@@ -9,7 +9,7 @@
 //   5 LowerRightLeg, 6 RightFoot, 7 UpperLeftLeg, 8 LowerLeftLeg, 9 LeftFoot,
 //   10 ComMarker, 11 ComPointer (optional), 12 CameraRig (optional),
 //   13 LowerRightArm, 14 LowerLeftArm.
-// `JointParts` 0..9 are the joints of parts 0..9; 10 and 11 those of the forearms.
+// `JointParts` 0..9 are the joints of the table entries 0..9; 10 and 11 those of the forearms.
 #include <string>
 #include <vector>
 
