@@ -165,20 +165,27 @@ std::unordered_set<const GameObject*>& LiveObjects() {
   static std::unordered_set<const GameObject*> live;
   return live;
 }
+std::unordered_set<const Transform*>& LiveTransforms() {
+  static std::unordered_set<const Transform*> live;
+  return live;
+}
 }  // namespace
 
 GameObject::GameObject(Scene* scene, std::string n)
     : name(std::move(n)), scene_(scene), id_(scene ? scene->NextInstanceId() : 0), transform_(*this) {
   LiveObjects().insert(this);
+  LiveTransforms().insert(&transform_);
 }
 
 GameObject::~GameObject() {
   // Components go first, while the object still counts as live for their destructors.
   components_.clear();
   LiveObjects().erase(this);
+  LiveTransforms().erase(&transform_);
 }
 
 bool GameObject::IsLive(const GameObject* o) { return o && LiveObjects().count(o) > 0; }
+bool Transform::IsLive(const Transform* t) { return t && LiveTransforms().count(t) > 0; }
 
 GameObject* GameObject::root() {
   GameObject* o = this;

@@ -21,6 +21,9 @@ class Transform {
 
   GameObject* gameObject() const { return &owner_; }
   Transform* parent() const;
+  // True while `t` is the transform of an object that has not been freed (for
+  // components that keep other objects' transforms, such as camera targets).
+  static bool IsLive(const Transform* t);
 
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }

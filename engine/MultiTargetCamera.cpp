@@ -11,7 +11,7 @@ bool MultiTargetCamera::ComputePose(Vector3& position, Quaternion& rotation) con
   Vector3 lo(math::kInfinity), hi(-math::kInfinity);
   int n = 0;
   for (Transform* t : targets) {
-    if (!t) continue;
+    if (!Transform::IsLive(t)) continue;  // a target object destroyed since it was set
     const Vector3 p = t->position();
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
@@ -30,7 +30,7 @@ bool MultiTargetCamera::ComputePose(Vector3& position, Quaternion& rotation) con
   // from the centre is then at depth d + z and needs |x| + padding <= (d + z) tanH.
   float d = minimumDistance;
   for (Transform* t : targets) {
-    if (!t) continue;
+    if (!Transform::IsLive(t)) continue;  // a target object destroyed since it was set
     const Vector3 l = inv * (t->position() - centre);
     d = std::max(d, (std::fabs(l.x) + padding) / tanH - l.z);
     d = std::max(d, (std::fabs(l.y) + padding) / tanV - l.z);
