@@ -195,28 +195,37 @@ class RandomEvent : public StateMachineAction {
   }
 };
 
+// --- Actions that run once on enter, or every frame while their state is active
+
+class RepeatableAction : public StateMachineAction {
+ public:
+  ActionParam<bool> everyFrame{false};
+  void OnEnter() override {
+    Run();
+    if (!everyFrame()) Finish();
+  }
+  void OnUpdate() override { Run(); }
+
+ protected:
+  virtual void Run() = 0;
+};
+
 // --- Variables
 
-class SetVariable : public StateMachineAction {
+class SetVariable : public RepeatableAction {
   RB_ACTION(SetVariable, "SetVariable")
  public:
   ActionParam<std::string> variable{std::string()};
   ActionParam<Value> value;
-  ActionParam<bool> everyFrame{false};
   static void Describe(ActionBuilder<SetVariable>& b) {
     b.Category("Variables").Help("Sets a variable (converted to its type).");
     b.Param("variable", &SetVariable::variable).Param("value", &SetVariable::value);
     b.Param("everyFrame", &SetVariable::everyFrame, "Keep setting it every frame while the state is active.");
   }
   void Check(const StateMachineComponent& m) const override { RequireVariable(m, variable, "'variable'"); }
-  void OnEnter() override {
-    Apply();
-    if (!everyFrame()) Finish();
-  }
-  void OnUpdate() override { Apply(); }
 
  private:
-  void Apply() { machine()->SetVariable(variable(), value()); }
+  void Run() override { machine()->SetVariable(variable(), value()); }
 };
 
 class AddToVariable : public StateMachineAction {
@@ -271,7 +280,7 @@ class SubtractFromVariable : public AddToVariable {
   float Sign() const override { return -1.0f; }
 };
 
-class Compare : public StateMachineAction {
+class Compare : public RepeatableAction {
   RB_ACTION(Compare, "Compare")
  public:
   ActionParam<Value> value;
@@ -281,7 +290,6 @@ class Compare : public StateMachineAction {
   ActionParam<std::string> notEqualEvent{std::string()};
   ActionParam<std::string> lessEvent{std::string()};
   ActionParam<std::string> greaterEvent{std::string()};
-  ActionParam<bool> everyFrame{false};
   static void Describe(ActionBuilder<Compare>& b) {
     b.Category("Logic").Help("Compares value with compareTo (numbers, bools or strings) and sends the matching event.");
     b.Param("value", &Compare::value).Param("compareTo", &Compare::compareTo);
@@ -290,14 +298,9 @@ class Compare : public StateMachineAction {
     b.Param("lessEvent", &Compare::lessEvent).Param("greaterEvent", &Compare::greaterEvent);
     b.Param("everyFrame", &Compare::everyFrame);
   }
-  void OnEnter() override {
-    Run();
-    if (!everyFrame()) Finish();
-  }
-  void OnUpdate() override { Run(); }
 
  private:
-  void Run() {
+  void Run() override {
     const Value a = value(), b = compareTo();
     int order = 0;  // -1 less, 0 equal, 1 greater, 2 unordered and different
     const auto numeric = [](const Value& v) {
@@ -320,14 +323,13 @@ class Compare : public StateMachineAction {
 
 // --- Components by name
 
-class GetField : public StateMachineAction {
+class GetField : public RepeatableAction {
   RB_ACTION(GetField, "GetField")
  public:
   ActionParam<GameObject*> target;
   ActionParam<std::string> component{std::string()};
   ActionParam<std::string> field{std::string()};
   ActionParam<Value> storeResult;
-  ActionParam<bool> everyFrame{false};
   static void Describe(ActionBuilder<GetField>& b) {
     b.Category("Components").Help("Reads a component's field or property by name into a variable.");
     b.Param("target", &GetField::target, "Object (none: this one).");
@@ -339,14 +341,9 @@ class GetField : public StateMachineAction {
     RequireStore(storeResult, "storeResult", jsonPath());
     if (!field.isVariable() && field.Get().empty()) throw SceneDataError(jsonPath(), "'field' is required");
   }
-  void OnEnter() override {
-    Run();
-    if (!everyFrame()) Finish();
-  }
-  void OnUpdate() override { Run(); }
 
  private:
-  void Run() {
+  void Run() override {
     GameObject* o = TargetOr(target, owner());
     Component* c = FindComponent(o, component(), field(), false);
     Value v;
@@ -360,27 +357,21 @@ class GetField : public StateMachineAction {
   }
 };
 
-class SetField : public StateMachineAction {
+class SetField : public RepeatableAction {
   RB_ACTION(SetField, "SetField")
  public:
   ActionParam<GameObject*> target;
   ActionParam<std::string> component{std::string()};
   ActionParam<std::string> field{std::string()};
   ActionParam<Value> value;
-  ActionParam<bool> everyFrame{false};
   static void Describe(ActionBuilder<SetField>& b) {
     b.Category("Components").Help("Writes a component's field by name.");
     b.Param("target", &SetField::target).Param("component", &SetField::component);
     b.Param("field", &SetField::field).Param("value", &SetField::value).Param("everyFrame", &SetField::everyFrame);
   }
-  void OnEnter() override {
-    Run();
-    if (!everyFrame()) Finish();
-  }
-  void OnUpdate() override { Run(); }
 
  private:
-  void Run() {
+  void Run() override {
     GameObject* o = TargetOr(target, owner());
     Component* c = FindComponent(o, component(), field(), false);
     if (!c || !SetFieldValue(*c, field(), value()))
@@ -388,14 +379,13 @@ class SetField : public StateMachineAction {
   }
 };
 
-class CallMethod : public StateMachineAction {
+class CallMethod : public RepeatableAction {
   RB_ACTION(CallMethod, "CallMethod")
  public:
   ActionParam<GameObject*> target;
   ActionParam<std::string> component{std::string()};
   ActionParam<std::string> method{std::string()};
   ActionParam<Value> argument;
-  ActionParam<bool> everyFrame{false};
   static void Describe(ActionBuilder<CallMethod>& b) {
     b.Category("Components").Help("Calls a component operation by name with no argument or one.");
     b.Param("target", &CallMethod::target).Param("component", &CallMethod::component);
@@ -405,14 +395,9 @@ class CallMethod : public StateMachineAction {
   void Check(const StateMachineComponent&) const override {
     if (!method.isVariable() && method.Get().empty()) throw SceneDataError(jsonPath(), "'method' is required");
   }
-  void OnEnter() override {
-    Run();
-    if (!everyFrame()) Finish();
-  }
-  void OnUpdate() override { Run(); }
 
  private:
-  void Run() {
+  void Run() override {
     GameObject* o = TargetOr(target, owner());
     Component* c = FindComponent(o, component(), method(), true);
     if (!c || !InvokeMethod(*c, method(), argument()))
@@ -424,27 +409,21 @@ class CallMethod : public StateMachineAction {
 
 // --- Objects
 
-class GetDistance : public StateMachineAction {
+class GetDistance : public RepeatableAction {
   RB_ACTION(GetDistance, "GetDistance")
  public:
   ActionParam<GameObject*> from;
   ActionParam<GameObject*> to;
   ActionParam<float> storeResult{0.0f};
-  ActionParam<bool> everyFrame{false};
   static void Describe(ActionBuilder<GetDistance>& b) {
     b.Category("Objects").Help("Distance between two objects' world positions into a float variable.");
     b.Param("from", &GetDistance::from, "none: this object").Param("to", &GetDistance::to);
     b.Param("storeResult", &GetDistance::storeResult, "{\"var\": name}").Param("everyFrame", &GetDistance::everyFrame);
   }
   void Check(const StateMachineComponent&) const override { RequireStore(storeResult, "storeResult", jsonPath()); }
-  void OnEnter() override {
-    Run();
-    if (!everyFrame()) Finish();
-  }
-  void OnUpdate() override { Run(); }
 
  private:
-  void Run() {
+  void Run() override {
     GameObject* a = TargetOr(from, owner());
     GameObject* b = to.Get();
     if (!a || !b) {
