@@ -2,6 +2,8 @@
 // camera and keep health bars on screen above their fighters.
 #include <gtest/gtest.h>
 
+#include "FrameScriptInput.h"
+
 #include <cmath>
 #include <functional>
 
@@ -22,15 +24,6 @@ void ExpectNear(const Vector3& got, const Vector3& want, float tol = 1e-3f) {
   EXPECT_NEAR(got.z, want.z, tol);
 }
 
-class ScriptedInput : public InputDriver {
- public:
-  std::function<void(InputFrame&)> script;
-  void Poll(InputFrame& next, double, long long) override {
-    next = InputFrame{};
-    if (script) script(next);
-  }
-};
-
 class CameraControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +43,7 @@ class CameraControllerTest : public ::testing::Test {
 
   const Vector3 P{1, 2, 3};
   Engine engine;
-  ScriptedInput input;
+  FrameScriptInput input;
   GameObject* root = nullptr;
   Camera* cam = nullptr;
   CameraController* cc = nullptr;
@@ -75,7 +68,7 @@ TEST_F(CameraControllerTest, PointerOrbitStaysWithinItsVerticalBounds) {
   cc->smoothness = 1;
   struct Case { float mouseY; float expectY; };
   for (const Case c : {Case{+1, -10}, Case{-1, -45}, Case{+0.5f, -10}}) {
-    input.script = [&](InputFrame& f) { f.axes["Mouse Y"] = c.mouseY; f.axes["Mouse X"] = 1; };
+    input.script = [&](InputFrame& f, long long) { f.axes["Mouse Y"] = c.mouseY; f.axes["Mouse X"] = 1; };
     Step(30);  // far more than the bounds allow
     EXPECT_EQ(cc->currentY, c.expectY);
     // 10 units from the root, 10 to 45 degrees above the horizontal, looking at it.

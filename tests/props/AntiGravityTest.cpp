@@ -2,6 +2,8 @@
 // rising to the ceiling and hovering, the space-key push, and click-to-float.
 #include <gtest/gtest.h>
 
+#include "FrameScriptInput.h"
+
 #include <functional>
 #include <limits>
 
@@ -10,16 +12,6 @@
 #include "props/PhysicsSeam.h"
 
 namespace {
-
-// Input of each frame from a function of the frame number.
-class ScriptedInput : public InputDriver {
- public:
-  std::function<void(InputFrame&, long long)> script;
-  void Poll(InputFrame& next, double, long long frame) override {
-    next = InputFrame{};
-    if (script) script(next, frame);
-  }
-};
 
 class AntiGravityTest : public ::testing::Test {
  protected:
@@ -50,7 +42,7 @@ class AntiGravityTest : public ::testing::Test {
   void Step(int n = 1) { engine.RunFrames(n, kStep); }
 
   Engine engine;
-  ScriptedInput input;
+  FrameScriptInput input;
   GameObject* floater = nullptr;
   Rigidbody* rb = nullptr;
   AntiGravity* ag = nullptr;

@@ -2,6 +2,8 @@
 // pools hit effects, spawns them at a spawn point and lets them give themselves back.
 #include <gtest/gtest.h>
 
+#include "FrameScriptInput.h"
+
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
@@ -11,15 +13,6 @@
 #include "props/PhysicsSeam.h"
 
 namespace {
-
-class ScriptedInput : public InputDriver {
- public:
-  std::function<void(InputFrame&, long long)> script;
-  void Poll(InputFrame& next, double, long long frame) override {
-    next = InputFrame{};
-    if (script) script(next, frame);
-  }
-};
 
 class PropsLevelTest : public ::testing::Test {
  protected:
@@ -34,7 +27,7 @@ class PropsLevelTest : public ::testing::Test {
   GameObject* Find(const char* name) { return engine.scene().Find(name); }
 
   Engine engine;
-  ScriptedInput input;
+  FrameScriptInput input;
 };
 
 TEST_F(PropsLevelTest, BridgeIsBuiltAndHangs) {
