@@ -112,6 +112,19 @@ void Replay(Engine& engine, const std::vector<Nubbly::StickTraceRow>& rows, OnRo
   engine.SetInputDriver(nullptr);
 }
 
+// The gesture set and the stick trace both commands replay.
+bool LoadFiles(const Options& o, std::vector<Nubbly::GestureDefinitionRef>& gestures,
+               std::vector<Nubbly::StickTraceRow>& rows, std::string& error) {
+  try {
+    gestures = Nubbly::LoadGestureDefinitions(*o.gestures);
+    rows = Nubbly::LoadStickTrace(*o.trace);
+    return true;
+  } catch (const Nubbly::GestureFileError& e) {
+    error = e.what();
+    return false;
+  }
+}
+
 int RunDetect(const Options& o) {
   std::string error;
   std::optional<float> arrival, traversal;
@@ -120,12 +133,7 @@ int RunDetect(const Options& o) {
 
   std::vector<Nubbly::GestureDefinitionRef> gestures;
   std::vector<Nubbly::StickTraceRow> rows;
-  try {
-    gestures = Nubbly::LoadGestureDefinitions(*o.gestures);
-    rows = Nubbly::LoadStickTrace(*o.trace);
-  } catch (const Nubbly::GestureFileError& e) {
-    return Fail(e.what());
-  }
+  if (!LoadFiles(o, gestures, rows, error)) return Fail(error);
   for (const auto& g : gestures) {
     for (std::size_t p = 0; p < g->gesturePath.size(); ++p) {
       if (!Nubbly::IsTableNode(g->gesturePath[p])) {
@@ -212,14 +220,10 @@ PracticeScene BuildPracticeScene(Scene& scene, const std::vector<Nubbly::Gesture
 
 int RunPractice(const Options& o) {
   if (o.arrival || o.traversal || o.json) return Fail("practice takes only --gestures and --trace", true);
+  std::string error;
   std::vector<Nubbly::GestureDefinitionRef> gestures;
   std::vector<Nubbly::StickTraceRow> rows;
-  try {
-    gestures = Nubbly::LoadGestureDefinitions(*o.gestures);
-    rows = Nubbly::LoadStickTrace(*o.trace);
-  } catch (const Nubbly::GestureFileError& e) {
-    return Fail(e.what());
-  }
+  if (!LoadFiles(o, gestures, rows, error)) return Fail(error);
   if (gestures.empty()) return Fail(*o.gestures + ": no gestures to practise");
 
   Engine engine;
