@@ -79,7 +79,7 @@ void BM_IdleArenaHeadless(benchmark::State& state) {
   // shows what a coarser or finer physics step would cost.
   if (state.range(0) > 0) {
     if (auto* physics = arena.engine.scene().FindSystem<PhysicsSystem>())
-      physics->world().setSubsteps(static_cast<int>(state.range(0)));
+      physics->world().SetSubsteps(static_cast<int>(state.range(0)));
   }
   arena.engine.RunFrames(60);  // loading and first-frame work out of the figure
   double wall = 0;

@@ -11,15 +11,15 @@ namespace {
 
 void BM_PhysicsStepTwoFighters(benchmark::State& state) {
   physics::World world;
-  world.setSubsteps(static_cast<int>(state.range(0)));
+  world.SetSubsteps(static_cast<int>(state.range(0)));
   physics::testing::AddGround(world);
   physics::testing::BuildTestRagdoll(world, {0, 0, -0.6f}, 0);
   physics::testing::BuildTestRagdoll(world, {0, 0, 0.6f}, 180);
-  for (int i = 0; i < 50; ++i) world.step(0.02f);  // settle on the ground first
+  for (int i = 0; i < 50; ++i) world.Step(0.02f);  // settle on the ground first
   double seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    world.step(0.02f);
+    world.Step(0.02f);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["us_per_fighter_step"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * 2);

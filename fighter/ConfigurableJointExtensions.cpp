@@ -27,8 +27,14 @@ void ConfigurableJointExtensions::SetTargetRotation(ConfigurableJoint* joint, co
 
 void ConfigurableJointExtensions::SetTargetRotationInternal(ConfigurableJoint* joint, const Quaternion& targetRotation,
                                                             const Quaternion& startRotation, Space space) {
-  const Vector3 right = joint->axis;
-  const Vector3 forward = Normalized(Cross(joint->axis, joint->secondaryAxis));
+  joint->targetRotation = TargetRotationFor(joint->axis, joint->secondaryAxis, targetRotation, startRotation, space);
+}
+
+Quaternion ConfigurableJointExtensions::TargetRotationFor(const Vector3& axis, const Vector3& secondaryAxis,
+                                                          const Quaternion& targetRotation,
+                                                          const Quaternion& startRotation, Space space) {
+  const Vector3 right = axis;
+  const Vector3 forward = Normalized(Cross(axis, secondaryAxis));
   const Vector3 up = Normalized(Cross(forward, right));
   const Quaternion worldToJointSpace = LookRotation(forward, up);
   Quaternion resultRotation = Inverse(worldToJointSpace);
@@ -37,6 +43,5 @@ void ConfigurableJointExtensions::SetTargetRotationInternal(ConfigurableJoint* j
   } else {
     resultRotation = resultRotation * (Inverse(targetRotation) * startRotation);
   }
-  resultRotation = resultRotation * worldToJointSpace;
-  joint->targetRotation = resultRotation;
+  return resultRotation * worldToJointSpace;
 }

@@ -20,4 +20,8 @@ class ConfigurableJointExtensions {
                                 const Quaternion& startWorldRotation);
   static void SetTargetRotationInternal(ConfigurableJoint* joint, const Quaternion& targetRotation,
                                         const Quaternion& startRotation, Space space);
+  // The raw target the setters write, for a joint frame given by `axis` and
+  // `secondaryAxis` (the joint's fields of the same names).
+  static Quaternion TargetRotationFor(const Vector3& axis, const Vector3& secondaryAxis,
+                                      const Quaternion& targetRotation, const Quaternion& startRotation, Space space);
 };

@@ -82,8 +82,8 @@ void RagdollCharacter::deneme7() {
   BeginSpecialMove(*this);
   if (ConfigurableJoint* joint = PartJoint(kBody)) {
     joint->targetRotation = kHeadbuttLean;
-    joint->angularYMotion = static_cast<int>(physics::JointMotion::Free);
-    joint->angularZMotion = static_cast<int>(physics::JointMotion::Free);
+    joint->angularYMotion = ConfigurableJointMotion::Free;
+    joint->angularZMotion = ConfigurableJointMotion::Free;
   }
   StartCoroutine(Deneme7Headbutt());
 }
@@ -149,8 +149,8 @@ Routine RagdollCharacter::Deneme7Headbutt() {
   co_await WaitForSeconds(kHeadbuttArmed);
   if (ConfigurableJoint* joint = PartJoint(kBody)) {
     joint->targetRotation = IdentityQuat();
-    joint->angularYMotion = static_cast<int>(physics::JointMotion::Locked);
-    joint->angularZMotion = static_cast<int>(physics::JointMotion::Locked);
+    joint->angularYMotion = ConfigurableJointMotion::Locked;
+    joint->angularZMotion = ConfigurableJointMotion::Locked;
   }
   if (Head) {
     if (Hand* h = Head->gameObject()->GetComponent<Hand>()) h->attacked = false;

@@ -28,15 +28,15 @@ constexpr float kPunchHoldMin = 0.25f, kPunchHoldMax = 0.5f;
 constexpr float kKickHoldMin = 0.3f, kKickHoldMax = 0.6f;
 constexpr float kRecoverySeconds = 0.3f;
 
-constexpr int kLocked = static_cast<int>(physics::JointMotion::Locked);
-constexpr int kLimited = static_cast<int>(physics::JointMotion::Limited);
-constexpr int kFree = static_cast<int>(physics::JointMotion::Free);
+constexpr ConfigurableJointMotion kLocked = ConfigurableJointMotion::Locked;
+constexpr ConfigurableJointMotion kLimited = ConfigurableJointMotion::Limited;
+constexpr ConfigurableJointMotion kFree = ConfigurableJointMotion::Free;
 
 void SetTarget(ConfigurableJoint* joint, const Quaternion& target) {
   if (joint) joint->targetRotation = target;
 }
 
-void SetArmMotion(ConfigurableJoint* joint, int motion) {
+void SetArmMotion(ConfigurableJoint* joint, ConfigurableJointMotion motion) {
   if (!joint) return;
   joint->angularXMotion = motion;
   joint->angularZMotion = motion;

@@ -39,46 +39,46 @@ class Body {
   // Object-frame pose. Setting it teleports: velocities are kept, nothing is swept.
   Vector3 position() const;
   Quaternion rotation() const;
-  void setPosition(const Vector3& p);
-  void setRotation(const Quaternion& q);
-  void setPose(const Vector3& p, const Quaternion& q);
+  void SetPosition(const Vector3& p);
+  void SetRotation(const Quaternion& q);
+  void SetPose(const Vector3& p, const Quaternion& q);
 
   Vector3 velocity() const;
-  void setVelocity(const Vector3& v);
+  void SetVelocity(const Vector3& v);
   Vector3 angularVelocity() const;  // radians per second, world axes
-  void setAngularVelocity(const Vector3& w);
+  void SetAngularVelocity(const Vector3& w);
 
   float mass() const;
-  void setMass(float m);
+  void SetMass(float m);
   bool useGravity() const;
-  void setUseGravity(bool on);
+  void SetUseGravity(bool on);
   // A kinematic body is moved only by setting its pose; forces, impulses and
   // gravity leave it alone, and dynamic bodies bounce off it.
   bool isKinematic() const;
-  void setKinematic(bool on);
+  void SetKinematic(bool on);
   CollisionDetectionMode collisionDetectionMode() const;
-  void setCollisionDetectionMode(CollisionDetectionMode m);
+  void SetCollisionDetectionMode(CollisionDetectionMode m);
   int constraints() const;
-  void setConstraints(int flags);
+  void SetConstraints(int flags);
   float drag() const;
   float angularDrag() const;
-  void setDrag(float linear, float angular);
+  void SetDrag(float linear, float angular);
 
   // Forces and impulses take effect in the next step (reading the velocity right
   // after an impulse still gives the old value).
-  void addForce(const Vector3& f, ForceMode mode = ForceMode::Force);
-  void addForceAtPosition(const Vector3& f, const Vector3& worldPoint, ForceMode mode = ForceMode::Force);
-  void addTorque(const Vector3& t, ForceMode mode = ForceMode::Force);
+  void AddForce(const Vector3& f, ForceMode mode = ForceMode::Force);
+  void AddForceAtPosition(const Vector3& f, const Vector3& worldPoint, ForceMode mode = ForceMode::Force);
+  void AddTorque(const Vector3& t, ForceMode mode = ForceMode::Force);
 
   Vector3 worldCenterOfMass() const;
 
   // Replaces every shape; mass distribution follows the new shapes.
-  void setShapes(std::vector<ShapeDesc> shapes);
+  void SetShapes(std::vector<ShapeDesc> shapes);
   const std::vector<ShapeDesc>& shapes() const;
 
   // A disabled body is out of the world: no contacts, no joints acting on it.
   bool enabled() const;
-  void setEnabled(bool on);
+  void SetEnabled(bool on);
 
   World& world() const;
   BodyState& state() const { return *s_; }

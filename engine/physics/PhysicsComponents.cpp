@@ -46,27 +46,27 @@ physics::ShapeDesc BaseShape(const Collider& c, const Vector3& scale) {
 
 physics::Body* Rigidbody::body() { return SystemOf(*this).EnsureBody(this); }
 Vector3 Rigidbody::velocity() const { return body_ ? body_->velocity() : Vector3(0, 0, 0); }
-void Rigidbody::SetVelocity(const Vector3& v) { body()->setVelocity(v); }
+void Rigidbody::SetVelocity(const Vector3& v) { body()->SetVelocity(v); }
 Vector3 Rigidbody::angularVelocity() const { return body_ ? body_->angularVelocity() : Vector3(0, 0, 0); }
-void Rigidbody::SetAngularVelocity(const Vector3& w) { body()->setAngularVelocity(w); }
+void Rigidbody::SetAngularVelocity(const Vector3& w) { body()->SetAngularVelocity(w); }
 Vector3 Rigidbody::position() const { return body_ ? body_->position() : transform().position(); }
 Quaternion Rigidbody::rotation() const { return body_ ? body_->rotation() : transform().rotation(); }
 void Rigidbody::SetPosition(const Vector3& p) {
   transform().SetPosition(p);
-  body()->setPosition(p);
+  body()->SetPosition(p);
 }
 void Rigidbody::SetRotation(const Quaternion& q) {
   transform().SetRotation(q);
-  body()->setRotation(q);
+  body()->SetRotation(q);
 }
 Vector3 Rigidbody::worldCenterOfMass() const {
   return const_cast<Rigidbody*>(this)->body()->worldCenterOfMass();
 }
-void Rigidbody::AddForce(const Vector3& f, ForceMode mode) { body()->addForce(f, mode); }
+void Rigidbody::AddForce(const Vector3& f, ForceMode mode) { body()->AddForce(f, mode); }
 void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
-  body()->addForceAtPosition(f, p, mode);
+  body()->AddForceAtPosition(f, p, mode);
 }
-void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) { body()->addTorque(t, mode); }
+void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) { body()->AddTorque(t, mode); }
 void Rigidbody::Awake() { SystemOf(*this).Register(this); }
 void Rigidbody::OnDestroy() {
   if (PhysicsSystem* s = FindSystemOf(*this)) s->Unregister(this);
@@ -174,7 +174,10 @@ physics::JointFrameDesc ConfigurableJoint::Frame() const {
 
 physics::JointSettings ConfigurableJoint::Settings() const {
   physics::JointSettings s;
-  auto motion = [](int m) { return static_cast<physics::JointMotion>(std::clamp(m, 0, 2)); };
+  // A number outside the enumeration (scene data is not checked against it) reads as the nearest motion.
+  auto motion = [](physics::JointMotion m) {
+    return static_cast<physics::JointMotion>(std::clamp(static_cast<int>(m), 0, 2));
+  };
   s.xMotion = motion(xMotion);
   s.yMotion = motion(yMotion);
   s.zMotion = motion(zMotion);
@@ -227,7 +230,7 @@ void HingeJoint::Reflect(TypeBuilder<HingeJoint>& t) {
 
 void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
   if (!a || !b) return;
-  SystemOf(*a).world().ignoreCollision(a, b, ignore);
+  SystemOf(*a).world().IgnoreCollision(a, b, ignore);
 }
 
 // ---------------------------------------------------------------- system
@@ -250,17 +253,17 @@ void PhysicsSystem::Register(Collider* c) {
 void PhysicsSystem::Register(Joint* j) { joints_.push_back(j); }
 
 void PhysicsSystem::Unregister(Joint* j) {
-  if (j->joint_) world_.destroyJoint(j->joint_);
+  if (j->joint_) world_.DestroyJoint(j->joint_);
   j->joint_ = nullptr;
   joints_.erase(std::remove(joints_.begin(), joints_.end(), j), joints_.end());
 }
 void PhysicsSystem::Unregister(Rigidbody* rb) {
   for (Joint* j : joints_)
     if (j->createdFor_ == rb || j->connectedBody == rb) {
-      if (j->joint_ && j->createdFor_ == rb) world_.destroyJoint(j->joint_), j->joint_ = nullptr;
+      if (j->joint_ && j->createdFor_ == rb) world_.DestroyJoint(j->joint_), j->joint_ = nullptr;
       if (j->connectedBody == rb) j->connectedBody = nullptr;
     }
-  if (rb->body_) world_.destroyBody(rb->body_);
+  if (rb->body_) world_.DestroyBody(rb->body_);
   rb->body_ = nullptr;
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb), bodies_.end());
   written_.erase(std::remove_if(written_.begin(), written_.end(), [&](const auto& w) { return w.first == rb; }),
@@ -268,8 +271,8 @@ void PhysicsSystem::Unregister(Rigidbody* rb) {
   dirtyShapes_ = true;
 }
 void PhysicsSystem::Unregister(Collider* c) {
-  world_.forgetShape(c);
-  if (c->staticBody_) world_.destroyBody(c->staticBody_);
+  world_.ForgetShape(c);
+  if (c->staticBody_) world_.DestroyBody(c->staticBody_);
   c->staticBody_ = nullptr;
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), c), colliders_.end());
   dirtyShapes_ = true;
@@ -307,8 +310,8 @@ physics::Body* PhysicsSystem::EnsureBody(Rigidbody* rb) {
   d.angularDrag = rb->angularDrag;
   d.shapes = ShapesFor(rb, colliders_);
   d.user = rb;
-  rb->body_ = world_.createBody(d);
-  rb->body_->setEnabled(rb->gameObject()->activeInHierarchy() && rb->enabled());
+  rb->body_ = world_.CreateBody(d);
+  rb->body_->SetEnabled(rb->gameObject()->activeInHierarchy() && rb->enabled());
   written_.push_back({rb, {d.position, d.rotation}});
   return rb->body_;
 }
@@ -316,25 +319,25 @@ physics::Body* PhysicsSystem::EnsureBody(Rigidbody* rb) {
 void PhysicsSystem::EnsureStatic(Collider* c) {
   const bool wanted = !c->attachedRigidbody();
   if (!wanted) {
-    if (c->staticBody_) world_.destroyBody(c->staticBody_), c->staticBody_ = nullptr;
+    if (c->staticBody_) world_.DestroyBody(c->staticBody_), c->staticBody_ = nullptr;
     return;
   }
   const Transform& t = c->transform();
   std::vector<physics::ShapeDesc> shapes{c->Shape(t.lossyScale())};
   if (c->staticBody_) {
-    if (!SameShape(c->staticBody_->shapes()[0], shapes[0])) c->staticBody_->setShapes(shapes);
+    if (!SameShape(c->staticBody_->shapes()[0], shapes[0])) c->staticBody_->SetShapes(shapes);
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
-    if (c->staticBody_->position() != p || c->staticBody_->rotation() != q) c->staticBody_->setPose(p, q);
+    if (c->staticBody_->position() != p || c->staticBody_->rotation() != q) c->staticBody_->SetPose(p, q);
   } else {
     physics::BodyDesc d;
     d.isStatic = true;
     d.position = t.position();
     d.rotation = t.rotation();
     d.shapes = shapes;
-    c->staticBody_ = world_.createBody(d);
+    c->staticBody_ = world_.CreateBody(d);
   }
-  c->staticBody_->setEnabled(c->enabled() && c->gameObject()->activeInHierarchy());
+  c->staticBody_->SetEnabled(c->enabled() && c->gameObject()->activeInHierarchy());
 }
 
 void PhysicsSystem::EnsureJoint(Joint* j) {
@@ -344,8 +347,8 @@ void PhysicsSystem::EnsureJoint(Joint* j) {
   if (j->connectedBody) EnsureBody(j->connectedBody);
   const physics::JointFrameDesc frame = j->Frame();
   if (!j->joint_ || j->createdFor_ != own) {
-    if (j->joint_) world_.destroyJoint(j->joint_);
-    j->joint_ = world_.createJoint(own->body_, frame, j->Settings(), j);
+    if (j->joint_) world_.DestroyJoint(j->joint_);
+    j->joint_ = world_.CreateJoint(own->body_, frame, j->Settings(), j);
     j->createdFor_ = own;
     return;
   }
@@ -353,7 +356,7 @@ void PhysicsSystem::EnsureJoint(Joint* j) {
   if (f.connectedBody != frame.connectedBody || f.anchor != frame.anchor || f.axis != frame.axis ||
       f.secondaryAxis != frame.secondaryAxis || f.configuredInWorldSpace != frame.configuredInWorldSpace ||
       f.enableCollision != frame.enableCollision)
-    j->joint_->setFrame(frame);
+    j->joint_->SetFrame(frame);
   if (!j->joint_->broken()) j->joint_->settings() = j->Settings();
 }
 
@@ -365,7 +368,7 @@ void PhysicsSystem::SyncBeforeStep() {
       const auto& now = b->shapes();
       bool same = shapes.size() == now.size();
       for (size_t i = 0; same && i < shapes.size(); ++i) same = SameShape(shapes[i], now[i]);
-      if (!same) b->setShapes(shapes);
+      if (!same) b->SetShapes(shapes);
     } else {
       // Collider flags the game switches at run time.
       bool changed = false;
@@ -376,22 +379,22 @@ void PhysicsSystem::SyncBeforeStep() {
                   (c->material && (s.material->friction != c->material->dynamicFriction ||
                                    s.material->bounciness != c->material->bounciness));
       }
-      if (changed) b->setShapes(ShapesFor(rb, colliders_));
+      if (changed) b->SetShapes(ShapesFor(rb, colliders_));
     }
-    if (b->mass() != rb->mass) b->setMass(rb->mass);
-    if (b->useGravity() != rb->useGravity) b->setUseGravity(rb->useGravity);
-    if (b->isKinematic() != rb->isKinematic) b->setKinematic(rb->isKinematic);
-    if (b->constraints() != rb->constraints) b->setConstraints(rb->constraints);
+    if (b->mass() != rb->mass) b->SetMass(rb->mass);
+    if (b->useGravity() != rb->useGravity) b->SetUseGravity(rb->useGravity);
+    if (b->isKinematic() != rb->isKinematic) b->SetKinematic(rb->isKinematic);
+    if (b->constraints() != rb->constraints) b->SetConstraints(rb->constraints);
     const auto mode = static_cast<physics::CollisionDetectionMode>(std::clamp(rb->collisionDetectionMode, 0, 3));
-    if (b->collisionDetectionMode() != mode) b->setCollisionDetectionMode(mode);
-    if (b->drag() != rb->drag || b->angularDrag() != rb->angularDrag) b->setDrag(rb->drag, rb->angularDrag);
+    if (b->collisionDetectionMode() != mode) b->SetCollisionDetectionMode(mode);
+    if (b->drag() != rb->drag || b->angularDrag() != rb->angularDrag) b->SetDrag(rb->drag, rb->angularDrag);
   }
   // A transform moved by the game since the last write-back teleports its body.
   for (auto& [rb, w] : written_) {
     const Transform& t = rb->transform();
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
-    if (p != w.p || q != w.q) rb->body_->setPose(p, q);
+    if (p != w.p || q != w.q) rb->body_->SetPose(p, q);
   }
   for (Collider* c : colliders_) EnsureStatic(c);
   dirtyShapes_ = false;
@@ -450,13 +453,13 @@ void PhysicsSystem::Deliver() {
 
 void PhysicsSystem::FixedStep(float dt) {
   SyncBeforeStep();
-  world_.step(dt);
+  world_.Step(dt);
   WriteBack();
   Deliver();
 }
 
 void PhysicsSystem::OnObjectActiveChanged(GameObject& o, bool active) {
   for (Rigidbody* rb : bodies_)
-    if (rb->gameObject() == &o && rb->body_) rb->body_->setEnabled(active && rb->enabled());
+    if (rb->gameObject() == &o && rb->body_) rb->body_->SetEnabled(active && rb->enabled());
   dirtyShapes_ = true;
 }

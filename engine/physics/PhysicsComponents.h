@@ -14,6 +14,7 @@
 
 using ForceMode = physics::ForceMode;
 using JointDrive = physics::JointDrive;
+using ConfigurableJointMotion = physics::JointMotion;
 
 namespace physics {
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(JointDrive, positionSpring, positionDamper, maximumForce)
@@ -170,8 +171,12 @@ class ConfigurableJoint : public Joint {
 
  public:
   Vector3 secondaryAxis{0, 1, 0};
-  int xMotion = 2, yMotion = 2, zMotion = 2;                       // locked 0, limited 1, free 2
-  int angularXMotion = 2, angularYMotion = 2, angularZMotion = 2;
+  // Scene data stores the motions as numbers: locked 0, limited 1, free 2.
+  ConfigurableJointMotion xMotion = ConfigurableJointMotion::Free, yMotion = ConfigurableJointMotion::Free,
+                          zMotion = ConfigurableJointMotion::Free;
+  ConfigurableJointMotion angularXMotion = ConfigurableJointMotion::Free,
+                          angularYMotion = ConfigurableJointMotion::Free,
+                          angularZMotion = ConfigurableJointMotion::Free;
   SoftJointLimit linearLimit;
   SoftJointLimit lowAngularXLimit, highAngularXLimit, angularYLimit, angularZLimit;
   JointDrive angularXDrive;

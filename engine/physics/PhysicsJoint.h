@@ -44,7 +44,7 @@ class Joint {
   Body* body() const;
   const JointFrameDesc& frame() const;
   // New frames are captured from the bodies' poses at the next step.
-  void setFrame(const JointFrameDesc& frame);
+  void SetFrame(const JointFrameDesc& frame);
 
   // Read at every solver step: change freely.
   JointSettings& settings();

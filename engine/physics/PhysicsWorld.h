@@ -1,7 +1,7 @@
 #pragma once
 // The physics world: bodies, joints, ignored shape pairs, and the step.
 //
-// One step(dt) runs `substeps` solver steps of dt / substeps each (default 4:
+// One Step(dt) runs `substeps` solver steps of dt / substeps each (default 4:
 // with 2 the test ragdoll neither stands nor takes a shove; 4 costs about
 // 130 us per fighter per step with 8 solver iterations; see
 // bench/physics_bench.cpp for the cost). After a step, contactEvents() lists the
@@ -28,28 +28,28 @@ class World {
   World& operator=(const World&) = delete;
 
   Vector3 gravity() const;
-  void setGravity(const Vector3& g);
+  void SetGravity(const Vector3& g);
   int substeps() const;
-  void setSubsteps(int n);  // at least 1
+  void SetSubsteps(int n);  // at least 1
   int solverIterations() const;
-  void setSolverIterations(int n);
+  void SetSolverIterations(int n);
 
-  Body* createBody(const BodyDesc& desc);
+  Body* CreateBody(const BodyDesc& desc);
   // Removes the body and every joint attached to it.
-  void destroyBody(Body* body);
+  void DestroyBody(Body* body);
 
   // Captures the joint frames from the current poses (the joint's "start").
-  Joint* createJoint(Body* body, const JointFrameDesc& frame, const JointSettings& settings = {},
+  Joint* CreateJoint(Body* body, const JointFrameDesc& frame, const JointSettings& settings = {},
                      void* user = nullptr);
-  void destroyJoint(Joint* joint);
+  void DestroyJoint(Joint* joint);
 
   // Shapes are named by their ShapeDesc::key.
-  void ignoreCollision(const void* shapeA, const void* shapeB, bool ignore = true);
-  bool isIgnoringCollision(const void* shapeA, const void* shapeB) const;
+  void IgnoreCollision(const void* shapeA, const void* shapeB, bool ignore = true);
+  bool IsIgnoringCollision(const void* shapeA, const void* shapeB) const;
   // Drops every ignore rule naming this shape (its owner is going away).
-  void forgetShape(const void* shape);
+  void ForgetShape(const void* shape);
 
-  void step(float dt);
+  void Step(float dt);
 
   const std::vector<ContactEvent>& contactEvents() const;
   const std::vector<Joint*>& brokenJoints() const;

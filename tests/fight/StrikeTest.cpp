@@ -54,13 +54,13 @@ TEST_F(StrikeTest, HeldKeyKeepsTheArmWoundUpAndReleaseThrowsInThatFrame) {
   EXPECT_FALSE(p->punchingRight);
   EXPECT_TRUE(SameQuat(p->PartJoint(RagdollCharacter::kLowerRightArm)->targetRotation, IdentityQuat()));
   EXPECT_TRUE(SameQuat(p->PartJoint(RagdollCharacter::kUpperRightArm)->targetRotation, IdentityQuat()));
-  EXPECT_EQ(p->PartJoint(RagdollCharacter::kUpperRightArm)->angularXMotion, 2);
+  EXPECT_EQ(p->PartJoint(RagdollCharacter::kUpperRightArm)->angularXMotion, ConfigurableJointMotion::Free);
   EXPECT_TRUE(HandOn(p->RightHand)->attacked) << "armed at the throw (the enemy's head is the target)";
   s.Run(0.25);
   EXPECT_TRUE(HandOn(p->RightHand)->attacked);
   s.Run(0.1);
   EXPECT_FALSE(HandOn(p->RightHand)->attacked) << "disarmed 0.3 s after the throw";
-  EXPECT_EQ(p->PartJoint(RagdollCharacter::kUpperRightArm)->angularXMotion, 1);
+  EXPECT_EQ(p->PartJoint(RagdollCharacter::kUpperRightArm)->angularXMotion, ConfigurableJointMotion::Limited);
 }
 
 TEST_F(StrikeTest, RequestedStrikesHoldForTheirRandomTimeThenThrowByThemselves) {
@@ -195,14 +195,14 @@ TEST_F(StrikeTest, EachSpecialMoveRunsItsCourseAndTheFightGoesOn) {
          ConfigurableJoint* body = f.PartJoint(RagdollCharacter::kBody);
          Hand* head = f.Head->gameObject()->GetComponent<Hand>();
          if (at < 0.2) {
-           EXPECT_EQ(body->angularYMotion, 2) << "trunk free to bend";
+           EXPECT_EQ(body->angularYMotion, ConfigurableJointMotion::Free) << "trunk free to bend";
          } else if (at < 1.0) {
            ASSERT_NE(head, nullptr) << "the headbutt adds the head's contact";
            EXPECT_TRUE(head->attacked);
          } else {
            EXPECT_FALSE(head->attacked);
-           EXPECT_EQ(body->angularYMotion, 0);
-           EXPECT_EQ(body->angularZMotion, 0);
+           EXPECT_EQ(body->angularYMotion, ConfigurableJointMotion::Locked);
+           EXPECT_EQ(body->angularZMotion, ConfigurableJointMotion::Locked);
            EXPECT_FALSE(f.isSpecialMove);
          }
        }},
@@ -333,7 +333,7 @@ TEST_F(StrikeTest, PlayerGripsTheWeaponWithinTwoUnitsAndStrikesWithIt) {
   s.driver.held = {KeyCode::E};
   s.Run(0.3);
   EXPECT_TRUE(p->forceWithWeapon);
-  EXPECT_EQ(p->PartJoint(RagdollCharacter::kUpperRightArm)->angularXMotion, 0) << "arm locked while wound up";
+  EXPECT_EQ(p->PartJoint(RagdollCharacter::kUpperRightArm)->angularXMotion, ConfigurableJointMotion::Locked) << "arm locked while wound up";
   s.driver.held = {};
   s.engine().RunFrame();
   EXPECT_TRUE(item->attacked) << "the weapon, not the hand, is armed";

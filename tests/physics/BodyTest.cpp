@@ -17,7 +17,7 @@ Body* AddBox(World& w, const Vector3& pos, float mass, bool gravity = false) {
   ShapeDesc s;
   s.halfExtents = {0.2f, 0.1f, 0.3f};
   d.shapes.push_back(s);
-  return w.createBody(d);
+  return w.CreateBody(d);
 }
 
 void ExpectNear(const Vector3& a, const Vector3& b, float tol, const char* what) {
@@ -42,12 +42,12 @@ TEST(Body, ForceModesChangeVelocityAsTheirUnitsSay) {
   for (const ModeCase& c : cases) {
     World w;
     Body* b = AddBox(w, {0, 1, 0}, 4);
-    b->addForce(c.value, c.mode);
+    b->AddForce(c.value, c.mode);
     ExpectNear(b->velocity(), {0, 0, 0}, 1e-6f, "before the step");
-    w.step(kStep);
+    w.Step(kStep);
     ExpectNear(b->velocity(), c.expectedVelocity, 1e-4f, "after one step");
     ExpectNear(b->angularVelocity(), {0, 0, 0}, 1e-6f, "no spin at the centre");
-    w.step(kStep);
+    w.Step(kStep);
     ExpectNear(b->velocity(), c.expectedVelocity, 1e-4f, "forces last one step only");
   }
 }
@@ -55,8 +55,8 @@ TEST(Body, ForceModesChangeVelocityAsTheirUnitsSay) {
 TEST(Body, ImpulseAtAPointAlsoSpins) {
   World w;
   Body* b = AddBox(w, {0, 1, 0}, 4);
-  b->addForceAtPosition({0, 0, 4}, {0.2f, 1, 0}, ForceMode::Impulse);
-  w.step(kStep);
+  b->AddForceAtPosition({0, 0, 4}, {0.2f, 1, 0}, ForceMode::Impulse);
+  w.Step(kStep);
   ExpectNear(b->velocity(), {0, 0, 1}, 1e-4f, "linear part");
   EXPECT_LT(b->angularVelocity().y, -0.1f);  // +x arm, +z push: turns about -y
 }
@@ -64,9 +64,9 @@ TEST(Body, ImpulseAtAPointAlsoSpins) {
 TEST(Body, ImpulseAddsToVelocitySetInTheSameFrame) {
   World w;
   Body* b = AddBox(w, {0, 1, 0}, 2);
-  b->addForce({0, 4, 0}, ForceMode::Impulse);
-  b->setVelocity({0, 0, 3});
-  w.step(kStep);
+  b->AddForce({0, 4, 0}, ForceMode::Impulse);
+  b->SetVelocity({0, 0, 3});
+  w.Step(kStep);
   ExpectNear(b->velocity(), {0, 2, 3}, 1e-4f, "set velocity plus pending impulse");
 }
 
@@ -85,10 +85,10 @@ TEST(Body, FreezeFlagsHoldUnderAnObliqueImpulse) {
   for (const FreezeCase& c : cases) {
     World w;
     Body* b = AddBox(w, {0, 1, 0}, 3, true);
-    b->setConstraints(c.flags);
+    b->SetConstraints(c.flags);
     const Vector3 p0 = b->position();
-    b->addForceAtPosition({5, 7, -6}, p0 + Vector3(0.2f, 0.1f, 0.3f), ForceMode::Impulse);
-    for (int i = 0; i < 20; ++i) w.step(kStep);
+    b->AddForceAtPosition({5, 7, -6}, p0 + Vector3(0.2f, 0.1f, 0.3f), ForceMode::Impulse);
+    for (int i = 0; i < 20; ++i) w.Step(kStep);
     const Vector3 p = b->position(), v = b->velocity(), av = b->angularVelocity();
     for (int a = 0; a < 3; ++a) {
       if (c.lin[a]) {
@@ -106,37 +106,37 @@ TEST(Body, FreezeFlagsHoldUnderAnObliqueImpulse) {
 TEST(Body, SettingFlagsReplacesAllOfThem) {
   World w;
   Body* b = AddBox(w, {0, 1, 0}, 1, true);
-  b->setConstraints(Freeze::Position);
-  b->setConstraints(Freeze::PositionX);
+  b->SetConstraints(Freeze::Position);
+  b->SetConstraints(Freeze::PositionX);
   EXPECT_EQ(b->constraints(), Freeze::PositionX);
-  for (int i = 0; i < 10; ++i) w.step(kStep);
+  for (int i = 0; i < 10; ++i) w.Step(kStep);
   EXPECT_LT(b->position().y, 0.99f);  // Y was released by the second set
 }
 
 TEST(Body, KinematicBodyIgnoresGravityAndImpulsesButCarriesOthers) {
   World w;
   Body* k = AddBox(w, {0, 1, 0}, 5, true);
-  k->setKinematic(true);
-  k->addForce({0, 100, 0}, ForceMode::Impulse);
-  k->addTorque({0, 100, 0}, ForceMode::Impulse);
+  k->SetKinematic(true);
+  k->AddForce({0, 100, 0}, ForceMode::Impulse);
+  k->AddTorque({0, 100, 0}, ForceMode::Impulse);
   Body* top = AddBox(w, {0, 1.3f, 0}, 1, true);
-  for (int i = 0; i < 100; ++i) w.step(kStep);
+  for (int i = 0; i < 100; ++i) w.Step(kStep);
   ExpectNear(k->position(), {0, 1, 0}, 0, "kinematic stays");
   EXPECT_NEAR(top->position().y, 1.2f, 0.02f);  // rests on the kinematic box
   // Released, it falls like any body.
-  k->setKinematic(false);
-  for (int i = 0; i < 10; ++i) w.step(kStep);
+  k->SetKinematic(false);
+  for (int i = 0; i < 10; ++i) w.Step(kStep);
   EXPECT_LT(k->position().y, 0.95f);
 }
 
 TEST(Body, TeleportMovesAndKeepsVelocity) {
   World w;
   Body* b = AddBox(w, {0, 1, 0}, 1);
-  b->setVelocity({1, 0, 0});
+  b->SetVelocity({1, 0, 0});
   const Quaternion q = glm::angleAxis(0.5f, Vector3(0, 1, 0));
-  b->setPose({3, 4, 5}, q);
+  b->SetPose({3, 4, 5}, q);
   ExpectNear(b->position(), {3, 4, 5}, 1e-5f, "teleported");
-  w.step(kStep);
+  w.Step(kStep);
   ExpectNear(b->position(), {3 + kStep, 4, 5}, 1e-4f, "moved on from there");
   EXPECT_NEAR(std::fabs(glm::dot(b->rotation(), q)), 1.0f, 1e-5f);
 }
@@ -144,11 +144,11 @@ TEST(Body, TeleportMovesAndKeepsVelocity) {
 TEST(Body, GravityCanBeSwitchedOff) {
   World w;
   Body* b = AddBox(w, {0, 1, 0}, 1, true);
-  w.step(kStep);
+  w.Step(kStep);
   EXPECT_NEAR(b->velocity().y, -9.81f * kStep, 1e-4f);
-  b->setUseGravity(false);
+  b->SetUseGravity(false);
   const float vy = b->velocity().y;
-  w.step(kStep);
+  w.Step(kStep);
   EXPECT_FLOAT_EQ(b->velocity().y, vy);
 }
 
@@ -164,7 +164,7 @@ TEST(Body, CentreOfMassFollowsTheShapes) {
   b = a;
   b.position = {0, -0.3f, 0};
   d.shapes = {a, b};
-  Body* body = w.createBody(d);
+  Body* body = w.CreateBody(d);
   ExpectNear(body->worldCenterOfMass(), {1, 1.6f, 3}, 1e-4f, "between the two spheres");
   ExpectNear(body->position(), {1, 2, 3}, 1e-5f, "object frame unchanged");
 }
@@ -182,9 +182,9 @@ TEST(Body, DragSlowsByOneOverOnePlusStepTimesDrag) {
     d.useGravity = false;
     d.drag = drag;
     d.shapes.push_back(ShapeDesc{});
-    Body* b = w.createBody(d);
-    b->setVelocity({10, 0, 0});
-    for (int i = 0; i < 50; ++i) w.step(0.02f);
+    Body* b = w.CreateBody(d);
+    b->SetVelocity({10, 0, 0});
+    for (int i = 0; i < 50; ++i) w.Step(0.02f);
     const float h = 0.02f / w.substeps();
     const float expected = 10.0f * std::pow(1.0f / (1.0f + h * drag), 50.0f * w.substeps());
     EXPECT_NEAR(b->velocity().x, expected, 1e-3f * 10) << drag;

@@ -21,7 +21,7 @@ Body* AddSphere(World& w, const Vector3& pos, float r, const void* key, bool tri
   s.trigger = trigger;
   s.key = key;
   d.shapes.push_back(s);
-  return w.createBody(d);
+  return w.CreateBody(d);
 }
 
 Body* AddStaticBox(World& w, const Vector3& pos, const Vector3& half, const void* key) {
@@ -32,7 +32,7 @@ Body* AddStaticBox(World& w, const Vector3& pos, const Vector3& half, const void
   s.halfExtents = half;
   s.key = key;
   d.shapes.push_back(s);
-  return w.createBody(d);
+  return w.CreateBody(d);
 }
 
 int CountFor(const World& w, const void* key, std::vector<ContactEvent>* out = nullptr) {
@@ -53,7 +53,7 @@ TEST(Contact, BeginsOncePerTouchingEpisodeWithPointOnBothSurfaces) {
   std::vector<ContactEvent> events;
   int begins = 0;
   for (int i = 0; i < 150; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     begins += CountFor(w, &ballKey, &events);
   }
   ASSERT_EQ(begins, 1);  // fell, landed, rests: one episode
@@ -67,10 +67,10 @@ TEST(Contact, BeginsOncePerTouchingEpisodeWithPointOnBothSurfaces) {
   EXPECT_EQ(ballIsA ? e.bodyA : e.bodyB, ball);
 
   // Lifted clear, it lands again: a second episode.
-  ball->setPosition({0, 1, 0});
-  ball->setVelocity({0, 0, 0});
+  ball->SetPosition({0, 1, 0});
+  ball->SetVelocity({0, 0, 0});
   for (int i = 0; i < 100; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     begins += CountFor(w, &ballKey);
   }
   EXPECT_EQ(begins, 2);
@@ -84,13 +84,13 @@ TEST(Contact, TriggersReportNothingAndLetBodiesThrough) {
   {
     std::vector<ShapeDesc> s = w.bodies().back()->shapes();
     s[0].trigger = true;
-    w.bodies().back()->setShapes(s);
+    w.bodies().back()->SetShapes(s);
   }
   Body* falling = AddSphere(w, {0, 1, 0}, 0.2f, &ballKey, true);  // a trigger ball
   Body* ball = AddSphere(w, {2, 2, 0}, 0.2f, &ballKey + 1);       // solid ball over the trigger box
   int events = 0;
   for (int i = 0; i < 100; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     events += CountFor(w, &ballKey) + CountFor(w, &triggerKey);
   }
   EXPECT_EQ(events, 0);
@@ -101,17 +101,17 @@ TEST(Contact, TriggersReportNothingAndLetBodiesThrough) {
 TEST(Contact, IgnoredPairsPassThroughEachOther) {
   for (bool ignore : {false, true}) {
     World w;
-    w.setGravity({0, 0, 0});
+    w.SetGravity({0, 0, 0});
     int ka, kb;
     Body* a = AddSphere(w, {-1, 0, 0}, 0.2f, &ka);
     Body* b = AddSphere(w, {1, 0, 0}, 0.2f, &kb);
-    w.ignoreCollision(&ka, &kb, ignore);
-    EXPECT_EQ(w.isIgnoringCollision(&kb, &ka), ignore);
-    a->setVelocity({2, 0, 0});
-    b->setVelocity({-2, 0, 0});
+    w.IgnoreCollision(&ka, &kb, ignore);
+    EXPECT_EQ(w.IsIgnoringCollision(&kb, &ka), ignore);
+    a->SetVelocity({2, 0, 0});
+    b->SetVelocity({-2, 0, 0});
     int begins = 0;
     for (int i = 0; i < 50; ++i) {
-      w.step(kStep);
+      w.Step(kStep);
       begins += CountFor(w, &ka);
     }
     if (ignore) {
@@ -138,11 +138,11 @@ TEST(Contact, IgnoringOneShapeOfACompoundKeepsTheOthers) {
   foot.position = {0, -0.4f, 0};
   hand.position = {0.5f, 0, 0};
   d.shapes = {foot, hand};
-  Body* body = w.createBody(d);
-  w.ignoreCollision(&footKey, &groundKey);
+  Body* body = w.CreateBody(d);
+  w.IgnoreCollision(&footKey, &groundKey);
   float lowestFoot = 1, lowestHand = 1;
   for (int i = 0; i < 150; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     lowestFoot = std::fmin(lowestFoot, (body->position() + body->rotation() * foot.position).y);
     lowestHand = std::fmin(lowestHand, (body->position() + body->rotation() * hand.position).y);
   }
@@ -153,14 +153,14 @@ TEST(Contact, IgnoringOneShapeOfACompoundKeepsTheOthers) {
 TEST(Contact, ContinuousDetectionStopsAFastBodyAtAThinWall) {
   for (auto mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
     World w;
-    w.setGravity({0, 0, 0});
+    w.SetGravity({0, 0, 0});
     int wallKey, ballKey;
     AddStaticBox(w, {0, 0, 0}, {0.02f, 1, 1}, &wallKey);
     Body* ball = AddSphere(w, {-1, 0, 0}, 0.04f, &ballKey, false, mode);
-    ball->setVelocity({300, 0, 0});
+    ball->SetVelocity({300, 0, 0});
     int begins = 0;
     for (int i = 0; i < 10; ++i) {
-      w.step(kStep);
+      w.Step(kStep);
       begins += CountFor(w, &ballKey);
     }
     if (mode == CollisionDetectionMode::Discrete) {
@@ -174,14 +174,14 @@ TEST(Contact, ContinuousDetectionStopsAFastBodyAtAThinWall) {
 
 TEST(Contact, JointedBodiesDoNotCollide) {
   World w;
-  w.setGravity({0, 0, 0});
+  w.SetGravity({0, 0, 0});
   int ka, kb;
   Body* a = AddSphere(w, {0, 0, 0}, 0.3f, &ka);
   Body* b = AddSphere(w, {0.4f, 0, 0}, 0.3f, &kb);  // overlapping
   JointFrameDesc f;
   f.connectedBody = a;
-  w.createJoint(b, f, FixedJointSettings());
-  for (int i = 0; i < 20; ++i) w.step(kStep);
+  w.CreateJoint(b, f, FixedJointSettings());
+  for (int i = 0; i < 20; ++i) w.Step(kStep);
   EXPECT_NEAR(b->position().x - a->position().x, 0.4f, 1e-3f);
   EXPECT_EQ(CountFor(w, &ka), 0);
 }
@@ -201,16 +201,16 @@ TEST(Contact, KinematicAgainstStaticReportsNothing) {
   box.halfExtents = {2, 0.5f, 2};
   box.key = &groundKey;
   g.shapes.push_back(box);
-  w.createBody(g);
+  w.CreateBody(g);
   BodyDesc d;
   d.kinematic = true;
   d.position = {0, 0.55f, 0};  // overlapping the ground
   ShapeDesc plank;
   plank.key = &plankKey;
   d.shapes.push_back(plank);
-  w.createBody(d);
+  w.CreateBody(d);
   for (int i = 0; i < 10; ++i) {
-    w.step(0.02f);
+    w.Step(0.02f);
     EXPECT_TRUE(w.contactEvents().empty());
   }
 }
@@ -224,7 +224,7 @@ TEST(Contact, RestingContactStaysOneEpisodeWhenOtherRulesChange) {
   plane.type = ShapeType::Plane;
   plane.key = &groundKey;
   g.shapes.push_back(plane);
-  w.createBody(g);
+  w.CreateBody(g);
   BodyDesc d;
   d.position = {0, 0.5f, 0};
   ShapeDesc s;
@@ -232,11 +232,11 @@ TEST(Contact, RestingContactStaysOneEpisodeWhenOtherRulesChange) {
   s.radius = 0.25f;
   s.key = &ballKey;
   d.shapes.push_back(s);
-  w.createBody(d);
+  w.CreateBody(d);
   int begins = 0;
   for (int i = 0; i < 100; ++i) {
-    if (i == 50) w.ignoreCollision(&a, &b);  // a rule about other shapes
-    w.step(0.02f);
+    if (i == 50) w.IgnoreCollision(&a, &b);  // a rule about other shapes
+    w.Step(0.02f);
     for (const ContactEvent& e : w.contactEvents()) begins += e.shapeA == &ballKey || e.shapeB == &ballKey;
   }
   EXPECT_EQ(begins, 1);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "fighter/ConfigurableJointExtensions.h"
 
 namespace physics {
 namespace {
@@ -20,7 +21,7 @@ Body* AddBox(World& w, const Vector3& pos, float mass, const Vector3& half, cons
   ShapeDesc s;
   s.halfExtents = half;
   d.shapes.push_back(s);
-  return w.createBody(d);
+  return w.CreateBody(d);
 }
 
 // Signed rotation angle of q about a unit axis (twist part), radians.
@@ -58,10 +59,10 @@ TEST_P(DriveSpringLaw, ConstantTorqueDeflectsByTorqueOverSpring) {
   JointSettings s;
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
   s.angularXDrive = s.angularYZDrive = JointDrive{c.spring, c.damper, kInf};
-  w.createJoint(b, {}, s);
+  w.CreateJoint(b, {}, s);
   for (int i = 0; i < 400; ++i) {
-    b->addTorque(c.torqueAxis * c.torque);
-    w.step(kStep);
+    b->AddTorque(c.torqueAxis * c.torque);
+    w.Step(kStep);
   }
   const float expected = c.torque / c.spring;
   const float got = TwistAngle(b->rotation(), c.torqueAxis);
@@ -91,11 +92,11 @@ TEST(Drive, StiffSpringOnLightBodyStaysStable) {
     JointSettings s;
     s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
     s.angularXDrive = s.angularYZDrive = JointDrive{spring, 0, kInf};
-    w.createJoint(b, {}, s);
-    b->setAngularVelocity({40, -25, 30});
+    w.CreateJoint(b, {}, s);
+    b->SetAngularVelocity({40, -25, 30});
     float worst = 0;
     for (int i = 0; i < 250; ++i) {
-      w.step(kStep);
+      w.Step(kStep);
       ASSERT_TRUE(IsFinite(b->rotation())) << spring;
       if (i > 50) worst = std::fmax(worst, AngleDeg(b->rotation(), Quaternion(1, 0, 0, 0)));
     }
@@ -110,10 +111,10 @@ TEST(Drive, SpringAndDamperZeroExertNothing) {
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
   s.angularXDrive = s.angularYZDrive = JointDrive{0, 0, kInf};
   s.targetRotation = Quat(0.5f, 0, 0, 1);
-  w.createJoint(b, {}, s);
-  b->setDrag(0, 0);
-  b->setAngularVelocity({0, 2, 0});
-  for (int i = 0; i < 50; ++i) w.step(kStep);
+  w.CreateJoint(b, {}, s);
+  b->SetDrag(0, 0);
+  b->SetAngularVelocity({0, 2, 0});
+  for (int i = 0; i < 50; ++i) w.Step(kStep);
   EXPECT_NEAR(b->angularVelocity().y, 2.0f, 1e-4f);
   EXPECT_NEAR(b->angularVelocity().x, 0.0f, 1e-4f);
 }
@@ -124,11 +125,11 @@ TEST(Drive, MaximumForceBoundsTheDriveTorque) {
   JointSettings s;
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
   s.angularXDrive = s.angularYZDrive = JointDrive{5000, 0, 5.0f};
-  w.createJoint(b, {}, s);
+  w.CreateJoint(b, {}, s);
   // 8 N m against at most 5 N m of drive: the body keeps turning.
   for (int i = 0; i < 100; ++i) {
-    b->addTorque({8, 0, 0});
-    w.step(kStep);
+    b->AddTorque({8, 0, 0});
+    w.Step(kStep);
   }
   EXPECT_GT(std::fabs(b->angularVelocity().x), 1.0f);
 }
@@ -139,11 +140,11 @@ TEST(Drive, HeavilyDampedDriveReturnsWithoutOvershoot) {
   JointSettings s;
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
   s.angularXDrive = s.angularYZDrive = JointDrive{500, 200, kInf};
-  w.createJoint(b, {}, s);
-  b->setRotation(glm::angleAxis(0.6f, Vector3(1, 0, 0)));
+  w.CreateJoint(b, {}, s);
+  b->SetRotation(glm::angleAxis(0.6f, Vector3(1, 0, 0)));
   float last = 0.6f;
   for (int i = 0; i < 300; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     const float a = TwistAngle(b->rotation(), {1, 0, 0});
     EXPECT_GT(a, -1e-3f) << "overshoot at step " << i;
     EXPECT_LE(a, last + 1e-4f) << "not monotonic at step " << i;
@@ -152,19 +153,10 @@ TEST(Drive, HeavilyDampedDriveReturnsWithoutOvershoot) {
   EXPECT_LT(last, 0.05f);
 }
 
-// The joint-target utility's formula (local space): with W the look rotation of
-// the joint's forward and up, target := W^-1 * (goal^-1 * start) * W.
-Quaternion TargetFor(const Vector3& axis, const Vector3& secondary, const Quaternion& goal, const Quaternion& start) {
-  const Vector3 right = glm::normalize(axis);
-  const Vector3 forward = glm::normalize(glm::cross(axis, secondary));
-  const Vector3 up = glm::normalize(glm::cross(forward, right));
-  const Quaternion look = glm::quat_cast(glm::mat3(glm::cross(up, forward), up, forward));
-  return glm::inverse(look) * (glm::inverse(goal) * start) * look;
-}
-
 struct TargetCase {
   const char* name;
   bool connected;
+  bool worldSpace;  // joint configured in world space: the utility takes world rotations
   Vector3 axis, secondary;
   Quaternion goalDelta;  // applied on the start pose, in its local frame
 };
@@ -178,7 +170,7 @@ TEST_P(JointTarget, TargetFromUtilityReachesRequestedLocalRotation) {
   Body* parent = nullptr;
   if (c.connected) {
     parent = AddBox(w, {0, 2, 0}, 5, {0.2f, 0.2f, 0.2f}, parentRot);
-    parent->setKinematic(true);
+    parent->SetKinematic(true);
   }
   const Quaternion bodyRot = glm::angleAxis(-0.4f, glm::normalize(Vector3(1, 0.5f, 0.2f)));
   Body* b = AddBox(w, {0, 1.6f, 0}, 1, {0.05f, 0.2f, 0.08f}, bodyRot);
@@ -187,16 +179,19 @@ TEST_P(JointTarget, TargetFromUtilityReachesRequestedLocalRotation) {
   f.anchor = {0, 0.2f, 0};
   f.axis = c.axis;
   f.secondaryAxis = c.secondary;
+  f.configuredInWorldSpace = c.worldSpace;
   JointSettings s;
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
   s.angularXDrive = s.angularYZDrive = JointDrive{3000, 60, kInf};
-  Joint* j = w.createJoint(b, f, s);
+  Joint* j = w.CreateJoint(b, f, s);
   const Quaternion start = c.connected ? glm::inverse(parentRot) * bodyRot : bodyRot;
   const Quaternion goal = start * c.goalDelta;
-  Quaternion t = TargetFor(c.axis, c.secondary, goal, start);
+  using Extensions = ConfigurableJointExtensions;
+  Quaternion t = Extensions::TargetRotationFor(c.axis, c.secondary, goal, start,
+                                               c.worldSpace ? Extensions::Space::World : Extensions::Space::Self);
   t *= 1.7f;  // targets are raw components; the scale must not matter
   j->settings().targetRotation = t;
-  for (int i = 0; i < 150; ++i) w.step(kStep);
+  for (int i = 0; i < 150; ++i) w.Step(kStep);
   const Quaternion local = c.connected ? glm::inverse(parent->rotation()) * b->rotation() : b->rotation();
   EXPECT_LT(AngleDeg(local, goal), 1.0f) << c.name;
 }
@@ -204,10 +199,11 @@ TEST_P(JointTarget, TargetFromUtilityReachesRequestedLocalRotation) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JointTarget,
     ::testing::Values(
-        TargetCase{"ConnectedOblique", true, {1, 1, 0}, {0, 0, 1}, glm::angleAxis(0.8f, glm::normalize(Vector3(1, -2, 0.5f)))},
-        TargetCase{"ConnectedSkewSecondary", true, {0.2f, 0.1f, 1}, {1, 1, 0}, glm::angleAxis(-1.1f, glm::normalize(Vector3(0, 1, 1)))},
-        TargetCase{"WorldOblique", false, {1, 1, 0}, {0, 0, 1}, glm::angleAxis(0.8f, glm::normalize(Vector3(1, -2, 0.5f)))},
-        TargetCase{"WorldSkewSecondary", false, {0, -1, 0.3f}, {1, 0.2f, 0}, glm::angleAxis(1.3f, glm::normalize(Vector3(-1, 0.3f, 0.4f)))}),
+        TargetCase{"ConnectedOblique", true, false, {1, 1, 0}, {0, 0, 1}, glm::angleAxis(0.8f, glm::normalize(Vector3(1, -2, 0.5f)))},
+        TargetCase{"ConnectedSkewSecondary", true, false, {0.2f, 0.1f, 1}, {1, 1, 0}, glm::angleAxis(-1.1f, glm::normalize(Vector3(0, 1, 1)))},
+        TargetCase{"WorldOblique", false, false, {1, 1, 0}, {0, 0, 1}, glm::angleAxis(0.8f, glm::normalize(Vector3(1, -2, 0.5f)))},
+        TargetCase{"WorldSkewSecondary", false, false, {0, -1, 0.3f}, {1, 0.2f, 0}, glm::angleAxis(1.3f, glm::normalize(Vector3(-1, 0.3f, 0.4f)))},
+        TargetCase{"WorldSpaceFrame", false, true, {0.2f, 0.1f, 1}, {1, 1, 0}, glm::angleAxis(-1.1f, glm::normalize(Vector3(0, 1, 1)))}),
     [](const ::testing::TestParamInfo<TargetCase>& i) { return std::string(i.param.name); });
 
 TEST(JointTarget, IdentityHoldsTheCreationPose) {
@@ -219,9 +215,9 @@ TEST(JointTarget, IdentityHoldsTheCreationPose) {
   JointFrameDesc f;
   f.axis = {0, 0, 1};
   f.secondaryAxis = {1, 1, 0};
-  w.createJoint(b, f, s);
-  b->setAngularVelocity({3, -2, 1});
-  for (int i = 0; i < 100; ++i) w.step(kStep);
+  w.CreateJoint(b, f, s);
+  b->SetAngularVelocity({3, -2, 1});
+  for (int i = 0; i < 100; ++i) w.Step(kStep);
   EXPECT_LT(AngleDeg(b->rotation(), rot), 0.5f);
 }
 

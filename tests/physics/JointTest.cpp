@@ -15,22 +15,22 @@ Body* AddBox(World& w, const Vector3& pos, float mass, const Vector3& half = {0.
   ShapeDesc s;
   s.halfExtents = half;
   d.shapes.push_back(s);
-  return w.createBody(d);
+  return w.CreateBody(d);
 }
 
 TEST(FixedJoint, BreakForceZeroBreaksAtOnce) {
   World w;
   Body* a = AddBox(w, {0, 2, 0}, 1);
-  a->setKinematic(true);
+  a->SetKinematic(true);
   Body* b = AddBox(w, {0, 1.7f, 0}, 1);
   JointFrameDesc f;
   f.connectedBody = a;
-  Joint* j = w.createJoint(b, f, FixedJointSettings(0));
-  w.step(kStep);
+  Joint* j = w.CreateJoint(b, f, FixedJointSettings(0));
+  w.Step(kStep);
   EXPECT_TRUE(j->broken());
   ASSERT_EQ(w.brokenJoints().size(), 1u);
   EXPECT_EQ(w.brokenJoints()[0], j);
-  for (int i = 0; i < 10; ++i) w.step(kStep);
+  for (int i = 0; i < 10; ++i) w.Step(kStep);
   EXPECT_TRUE(w.brokenJoints().empty());  // reported once
   EXPECT_LT(b->position().y, 1.5f);      // falls free
 }
@@ -39,8 +39,8 @@ TEST(FixedJoint, BreaksOnlyWhenTheLoadExceedsTheBreakForce) {
   for (float breakForce : {50.0f, 300.0f}) {
     World w;
     Body* b = AddBox(w, {0, 1, 0}, 10);  // weighs 98 N
-    Joint* j = w.createJoint(b, {}, FixedJointSettings(breakForce));
-    for (int i = 0; i < 50; ++i) w.step(kStep);
+    Joint* j = w.CreateJoint(b, {}, FixedJointSettings(breakForce));
+    for (int i = 0; i < 50; ++i) w.Step(kStep);
     EXPECT_EQ(j->broken(), breakForce < 98) << breakForce;
     if (!j->broken()) {
       EXPECT_NEAR(b->position().y, 1.0f, 2e-3f);
@@ -54,9 +54,9 @@ TEST(FixedJoint, CarriesTheConnectedBodyRigidly) {
   Body* weapon = AddBox(w, {0.3f, 1, 0}, 2, {0.2f, 0.02f, 0.02f});
   JointFrameDesc f;
   f.connectedBody = weapon;
-  w.createJoint(hand, f, FixedJointSettings());
-  hand->setAngularVelocity({0, 3, 0});
-  for (int i = 0; i < 60; ++i) w.step(kStep);
+  w.CreateJoint(hand, f, FixedJointSettings());
+  hand->SetAngularVelocity({0, 3, 0});
+  for (int i = 0; i < 60; ++i) w.Step(kStep);
   EXPECT_NEAR(glm::length(weapon->position() - hand->position()), 0.3f, 5e-3f);
   EXPECT_GT(std::fabs(glm::dot(weapon->rotation(), hand->rotation())), 0.9999f);
 }
@@ -67,10 +67,10 @@ TEST(HingeJoint, TurnsOnlyAboutItsAxisAroundTheAnchor) {
   JointFrameDesc f;
   f.anchor = {-0.4f, 0, 0};
   f.axis = {0, 0, 1};
-  w.createJoint(plank, f, HingeJointSettings());
+  w.CreateJoint(plank, f, HingeJointSettings());
   float swing = 0;
   for (int i = 0; i < 100; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     const Vector3 anchor = plank->position() + plank->rotation() * f.anchor;
     EXPECT_LT(glm::length(anchor - Vector3(0.6f, 0, 0)), 5e-3f);
     const Vector3 axis = plank->rotation() * Vector3(0, 0, 1);
@@ -86,9 +86,9 @@ TEST(HingeJoint, LimitsStopTheSwing) {
   JointFrameDesc f;
   f.anchor = {-0.4f, 0, 0};
   f.axis = {0, 0, 1};
-  w.createJoint(plank, f, HingeJointSettings(true, -20, 20));
+  w.CreateJoint(plank, f, HingeJointSettings(true, -20, 20));
   for (int i = 0; i < 100; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     const float angle = std::asin((plank->rotation() * Vector3(1, 0, 0)).y) * 57.29578f;
     EXPECT_GT(angle, -22.0f);
   }
@@ -99,25 +99,25 @@ TEST(ConfigurableJoint, ChangesTakeEffectAtTheNextStep) {
   Body* b = AddBox(w, {0, 1, 0}, 1);
   JointSettings s;
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
-  Joint* j = w.createJoint(b, {}, s);
-  for (int i = 0; i < 10; ++i) w.step(kStep);
+  Joint* j = w.CreateJoint(b, {}, s);
+  for (int i = 0; i < 10; ++i) w.Step(kStep);
   EXPECT_NEAR(b->position().y, 1.0f, 1e-3f);
   j->settings().yMotion = JointMotion::Free;  // released along the joint's up axis
-  for (int i = 0; i < 10; ++i) w.step(kStep);
+  for (int i = 0; i < 10; ++i) w.Step(kStep);
   EXPECT_LT(b->position().y, 0.9f);
   EXPECT_NEAR(b->position().x, 0.0f, 1e-3f);
   // A limited axis stops within the linear limit.
   j->settings().yMotion = JointMotion::Limited;
   j->settings().linearLimit = 0.5f;
-  b->setPosition({0, 1, 0});
-  b->setVelocity({0, 0, 0});
-  for (int i = 0; i < 50; ++i) w.step(kStep);
+  b->SetPosition({0, 1, 0});
+  b->SetVelocity({0, 0, 0});
+  for (int i = 0; i < 50; ++i) w.Step(kStep);
   EXPECT_NEAR(b->position().y, 0.5f, 0.01f);
 }
 
 TEST(ConfigurableJoint, LockedAngularAxesHoldWhileFreeOnesTurn) {
   World w;
-  w.setGravity({0, 0, 0});
+  w.SetGravity({0, 0, 0});
   Body* b = AddBox(w, {0, 1, 0}, 1, {0.1f, 0.3f, 0.1f});
   JointSettings s;
   s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
@@ -126,9 +126,9 @@ TEST(ConfigurableJoint, LockedAngularAxesHoldWhileFreeOnesTurn) {
   JointFrameDesc f;
   f.axis = {0, 1, 0};  // twist about world Y
   f.secondaryAxis = {1, 0, 0};
-  w.createJoint(b, f, s);
-  b->setAngularVelocity({2, 2, 2});
-  for (int i = 0; i < 20; ++i) w.step(kStep);
+  w.CreateJoint(b, f, s);
+  b->SetAngularVelocity({2, 2, 2});
+  for (int i = 0; i < 20; ++i) w.Step(kStep);
   const Vector3 up = b->rotation() * Vector3(0, 1, 0);
   EXPECT_GT(up.y, 0.999f);
   EXPECT_GT(std::fabs(b->angularVelocity().y), 1.0f);
@@ -136,16 +136,16 @@ TEST(ConfigurableJoint, LockedAngularAxesHoldWhileFreeOnesTurn) {
 
 TEST(ConfigurableJoint, ReconnectedJointCapturesTheNewFrame) {
   World w;
-  w.setGravity({0, 0, 0});
+  w.SetGravity({0, 0, 0});
   Body* a = AddBox(w, {0, 0, 0}, 1);
   Body* b = AddBox(w, {1, 0, 0}, 1);
   JointSettings s = FixedJointSettings();
-  Joint* j = w.createJoint(b, {}, s);
+  Joint* j = w.CreateJoint(b, {}, s);
   JointFrameDesc f = j->frame();
   f.connectedBody = a;
-  j->setFrame(f);
-  a->setVelocity({0, 1, 0});
-  for (int i = 0; i < 25; ++i) w.step(kStep);
+  j->SetFrame(f);
+  a->SetVelocity({0, 1, 0});
+  for (int i = 0; i < 25; ++i) w.Step(kStep);
   // The pair now moves as one rigid body: fixed distance, common centre carried on.
   EXPECT_NEAR(glm::length(b->position() - a->position()), 1.0f, 2e-3f);
   EXPECT_NEAR((a->position().y + b->position().y) / 2, 0.25f, 0.01f);

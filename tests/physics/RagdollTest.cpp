@@ -18,7 +18,7 @@ TEST(Ragdoll, StandsThirtySecondsWithoutInput) {
   EXPECT_NEAR(r.totalMass, 70.0f, 2.0f);
   float lowestPelvis = 10, worstTilt = 0;
   for (int i = 0; i < 1500; ++i) {
-    w.step(kStep);
+    w.Step(kStep);
     lowestPelvis = std::fmin(lowestPelvis, r.pelvis()->position().y);
     if (i > 50) worstTilt = std::fmax(worstTilt, r.trunkTilt());
   }
@@ -36,11 +36,11 @@ TEST(Ragdoll, RecoversFromAShoveToTheTrunk) {
     World w;
     testing::AddGround(w);
     TestRagdoll r = BuildTestRagdoll(w);
-    for (int i = 0; i < 100; ++i) w.step(kStep);
-    r.trunk()->addForce({0, 0, 60 * direction}, ForceMode::Impulse);
+    for (int i = 0; i < 100; ++i) w.Step(kStep);
+    r.trunk()->AddForce({0, 0, 60 * direction}, ForceMode::Impulse);
     float lowestPelvis = 10, worstTilt = 0;
     for (int i = 0; i < 250; ++i) {
-      w.step(kStep);
+      w.Step(kStep);
       lowestPelvis = std::fmin(lowestPelvis, r.pelvis()->position().y);
       worstTilt = std::fmax(worstTilt, r.trunkTilt());
     }
@@ -60,9 +60,9 @@ TEST(Ragdoll, SameInputsGiveTheSameMotionBitForBit) {
     TestRagdoll b = BuildTestRagdoll(w, {0, 0, 0.6f}, 180);
     std::vector<float> trace;
     for (int i = 0; i < 200; ++i) {
-      if (i == 20) a.parts[testing::kLowerRightArm]->addForce({0, 10, 40}, ForceMode::Impulse);
+      if (i == 20) a.parts[testing::kLowerRightArm]->AddForce({0, 10, 40}, ForceMode::Impulse);
       a.joints[testing::kUpperLeftLeg]->settings().targetRotation = Quat(0.3f, 0, 0, 1);
-      w.step(kStep);
+      w.Step(kStep);
       for (Body* p : b.parts) {
         const Vector3 x = p->position();
         trace.insert(trace.end(), {x.x, x.y, x.z});

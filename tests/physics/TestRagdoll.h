@@ -41,7 +41,7 @@ inline Body* AddGround(World& world, float friction = 0.6f) {
   plane.type = ShapeType::Plane;
   plane.material = Material{friction, 0};
   d.shapes.push_back(plane);
-  return world.createBody(d);
+  return world.CreateBody(d);
 }
 
 // Builds the ragdoll standing on y = 0 at `origin`, turned `yawDegrees` about Y
@@ -94,11 +94,11 @@ inline TestRagdoll BuildTestRagdoll(World& world, const Vector3& origin = Vector
     shape.position = s.shapeOffset;
     d.shapes.push_back(shape);
     if (s.part == kPelvis) d.constraints = Freeze::PositionX;
-    Body* body = world.createBody(d);
+    Body* body = world.CreateBody(d);
     // Shape keys name the shapes for contact reports and ignore rules.
     std::vector<ShapeDesc> keyed = body->shapes();
     keyed[0].key = body;
-    body->setShapes(keyed);
+    body->SetShapes(keyed);
     r.parts[s.part] = body;
     r.totalMass += s.mass;
 
@@ -113,7 +113,7 @@ inline TestRagdoll BuildTestRagdoll(World& world, const Vector3& origin = Vector
       js.angularYLimit = js.angularZLimit = s.swing;
     }
     js.angularXDrive = js.angularYZDrive = JointDrive{s.spring, s.damper, std::numeric_limits<float>::infinity()};
-    r.joints[s.part] = world.createJoint(body, f, js);
+    r.joints[s.part] = world.CreateJoint(body, f, js);
   }
   return r;
 }

@@ -38,7 +38,7 @@ class AntiGravityTest : public ::testing::Test {
     ASSERT_EQ(ag->MaxFloatingPosition, h);
     ASSERT_EQ(ag->savedCeiling(), h);
   }
-  void NoGravity() { engine.scene().System<PhysicsSystem>().world().setGravity(Vector3(0, 0, 0)); }
+  void NoGravity() { engine.scene().System<PhysicsSystem>().world().SetGravity(Vector3(0, 0, 0)); }
   void Step(int n = 1) { engine.RunFrames(n, kStep); }
 
   Engine engine;

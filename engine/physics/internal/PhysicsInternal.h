@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/ContactFilter.h"
+#include "engine/physics/internal/JointConstraint.h"
 
 namespace physics {
 
@@ -15,8 +17,6 @@ inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
 inline Quaternion FromBt(const btQuaternion& q) { return Quat(q.x(), q.y(), q.z(), q.w()); }
-
-class JointConstraint;
 
 struct ShapeInfo {
   const void* key = nullptr;
@@ -83,27 +83,6 @@ struct JointState {
   btJointFeedback feedback;
 };
 
-// Broadphase pairs that must never meet (ignored shape pairs covering every shape
-// of both bodies, or two bodies that nothing moves), and the per-point rules:
-// trigger shapes and ignored shape pairs inside compounds, material averaging.
-class FilteringDispatcher : public btCollisionDispatcher {
- public:
-  FilteringDispatcher(btCollisionConfiguration* config, WorldState* world)
-      : btCollisionDispatcher(config), world_(world) {}
-  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
-  void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
-                                 btDispatcher* dispatcher) override;
-
- private:
-  WorldState* world_;
-};
-
-// Sequential impulse solver that applies the softness of soft joint rows.
-class SoftRowSolver : public btSequentialImpulseConstraintSolver {
- protected:
-  void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal) override;
-};
-
 struct WorldState {
   World* facade = nullptr;
   btVector3 gravity{0, -9.81f, 0};
@@ -147,43 +126,33 @@ struct WorldState {
   void scanContacts();
 };
 
-// One configurable joint as a single Bullet constraint: hard rows for locked and
-// limited axes, soft (implicit spring-damper) rows for the drives.
-class JointConstraint : public btTypedConstraint {
- public:
-  JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joint);
-  void getInfo1(btConstraintInfo1* info) override;
-  void getInfo2(btConstraintInfo2* info) override;
-  void setParam(int, btScalar, int) override {}
-  btScalar getParam(int, int) const override { return 0; }
+inline BodyState* StateOf(const btCollisionObject* o) {
+  return o ? static_cast<BodyState*>(o->getUserPointer()) : nullptr;
+}
 
-  static constexpr int kUserType = 0x52424a54;
-  // Softness (impulse per unit velocity error) of a row of the last getInfo1.
-  btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
+inline btVector3 FreezeLinear(int flags) {
+  return btVector3((flags & Freeze::PositionX) ? 0 : 1, (flags & Freeze::PositionY) ? 0 : 1,
+                   (flags & Freeze::PositionZ) ? 0 : 1);
+}
+inline btVector3 FreezeAngular(int flags) {
+  return btVector3((flags & Freeze::RotationX) ? 0 : 1, (flags & Freeze::RotationY) ? 0 : 1,
+                   (flags & Freeze::RotationZ) ? 0 : 1);
+}
 
-  struct Frames {
-    btTransform a, b;  // world joint frames of both sides
-  };
+// A pose with a usable rotation (a zero quaternion reads as identity).
+inline btTransform ToBtTransform(const Vector3& p, const Quaternion& q) {
+  btQuaternion r = ToBt(q);
+  if (r.length2() < btScalar(1e-12)) r = btQuaternion::getIdentity();
+  r.normalize();
+  return btTransform(r, ToBt(p));
+}
 
- private:
-  struct DriveAxis {
-    btVector3 n;
-    btScalar mass, k, d, erp, gamma, phi, maxImpulse;
-  };
-  int driveAxes(const Frames& f, btScalar h, DriveAxis* out) const;
-  struct Row {
-    btVector3 linA, angA, linB, angB;
-    btScalar rhs, gamma, lo, hi;
-  };
-  void buildRows(btScalar h);
-  void addLinearRow(const btVector3& n, const btVector3& rA, const btVector3& rB, btScalar rhs, btScalar lo,
-                    btScalar hi);
-  void addAngularRow(const btVector3& n, btScalar rhs, btScalar gamma, btScalar lo, btScalar hi);
-  btScalar angularMass(const btVector3& n) const;
+inline constexpr Material kDefaultMaterial{};
 
-  JointState& joint_;
-  Row rows_[12];
-  int rowCount_ = 0;
-};
+// Body set-up from its descriptions (PhysicsShapes.cpp): the collision shape and
+// centre-of-mass frame, the mass properties, and the continuous-collision sweep.
+void BuildShapes(BodyState& b);
+void ApplyMass(BodyState& b);
+void ApplyContinuous(BodyState& b);
 
 }  // namespace physics

@@ -1,0 +1,51 @@
+// Contact reports: which shape pairs began touching in a solver step.
+#include "engine/physics/internal/PhysicsInternal.h"
+
+namespace physics {
+
+namespace {
+
+// A pair starts touching when its surfaces are this close, and stays touching
+// until they are farther apart than kSeparated (so resting jitter is one episode).
+constexpr btScalar kTouching = 0.005f;
+constexpr btScalar kSeparated = 0.02f;
+
+}  // namespace
+
+void WorldState::scanContacts() {
+  std::set<std::pair<const void*, const void*>> now;
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    BodyState* a = StateOf(m->getBody0());
+    BodyState* b = StateOf(m->getBody1());
+    if (!a || !b || a->allTriggers || b->allTriggers) continue;
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      const btScalar d = p.getDistance();
+      if (d > kSeparated) continue;
+      const ShapeInfo* sa = a->shapeAt(p.m_index0);
+      const ShapeInfo* sb = b->shapeAt(p.m_index1);
+      if (!sa || !sb) continue;
+      const auto key = Ordered(sa->key ? sa->key : a, sb->key ? sb->key : b);
+      if (touching.count(key)) {
+        now.insert(key);
+        continue;
+      }
+      if (d > kTouching || !now.insert(key).second) continue;
+      ContactEvent e;
+      e.bodyA = a->facade;
+      e.bodyB = b->facade;
+      e.shapeA = sa->key;
+      e.shapeB = sb->key;
+      e.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * btScalar(0.5));
+      e.normal = FromBt(p.m_normalWorldOnB);
+      const btVector3 va = (a->isStatic || a->kinematic) ? btVector3(0, 0, 0) : a->preStepVelocity;
+      const btVector3 vb = (b->isStatic || b->kinematic) ? btVector3(0, 0, 0) : b->preStepVelocity;
+      e.relativeVelocity = FromBt(va - vb);
+      events.push_back(e);
+    }
+  }
+  touching.swap(now);
+}
+
+}  // namespace physics

@@ -1,0 +1,141 @@
+// Collision shapes and mass properties of a body, built from its shape descriptions.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal/PhysicsInternal.h"
+
+namespace physics {
+
+namespace {
+
+btScalar Volume(const ShapeDesc& d) {
+  switch (d.type) {
+    case ShapeType::Box: return 8 * std::fabs(d.halfExtents.x * d.halfExtents.y * d.halfExtents.z);
+    case ShapeType::Sphere: return btScalar(4.0 / 3.0) * SIMD_PI * d.radius * d.radius * d.radius;
+    case ShapeType::Capsule: {
+      const btScalar cyl = btMax(btScalar(0), btScalar(d.height - 2 * d.radius));
+      return SIMD_PI * d.radius * d.radius * cyl + btScalar(4.0 / 3.0) * SIMD_PI * d.radius * d.radius * d.radius;
+    }
+    case ShapeType::Plane: return 0;
+  }
+  return 0;
+}
+
+// Smallest half size of a shape: what a continuous sweep must not skip over.
+btScalar Thickness(const ShapeDesc& d) {
+  switch (d.type) {
+    case ShapeType::Box: return std::min({std::fabs(d.halfExtents.x), std::fabs(d.halfExtents.y), std::fabs(d.halfExtents.z)});
+    case ShapeType::Sphere:
+    case ShapeType::Capsule: return std::fabs(d.radius);
+    case ShapeType::Plane: return 1;
+  }
+  return 1;
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc& d) {
+  switch (d.type) {
+    case ShapeType::Box: {
+      const btVector3 half(std::max(std::fabs(d.halfExtents.x), 1e-4f), std::max(std::fabs(d.halfExtents.y), 1e-4f),
+                           std::max(std::fabs(d.halfExtents.z), 1e-4f));
+      auto box = std::make_unique<btBoxShape>(half);
+      // Bullet keeps the margin inside the box; thin boxes need a thin margin.
+      box->setMargin(std::min(btScalar(0.02), btScalar(0.2) * half[half.minAxis()]));
+      return box;
+    }
+    case ShapeType::Sphere: return std::make_unique<btSphereShape>(std::max(std::fabs(d.radius), 1e-4f));
+    case ShapeType::Capsule: {
+      const btScalar r = std::max(std::fabs(d.radius), 1e-4f);
+      const btScalar cyl = std::max(btScalar(0), btScalar(d.height) - 2 * r);
+      if (d.direction == 0) return std::make_unique<btCapsuleShapeX>(r, cyl);
+      if (d.direction == 2) return std::make_unique<btCapsuleShapeZ>(r, cyl);
+      return std::make_unique<btCapsuleShape>(r, cyl);
+    }
+    case ShapeType::Plane: {
+      btVector3 n = ToBt(d.rotation * d.normal);
+      if (n.length2() < btScalar(1e-12)) n = btVector3(0, 1, 0);
+      n.normalize();
+      return std::make_unique<btStaticPlaneShape>(n, d.planeOffset + n.dot(ToBt(d.position)));
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ApplyMass(BodyState& b) {
+  btRigidBody& rb = *b.rb;
+  if (b.isStatic || b.kinematic) {
+    rb.setMassProps(0, btVector3(0, 0, 0));
+    int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    flags |= b.isStatic ? btCollisionObject::CF_STATIC_OBJECT : btCollisionObject::CF_KINEMATIC_OBJECT;
+    rb.setCollisionFlags(flags);
+    if (b.kinematic) {
+      rb.setLinearVelocity(btVector3(0, 0, 0));
+      rb.setAngularVelocity(btVector3(0, 0, 0));
+    }
+  } else {
+    const btScalar m = b.mass > 0 ? b.mass : btScalar(1e-6);
+    rb.setMassProps(m, b.localInertia * m);
+    rb.setCollisionFlags(rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
+  }
+  rb.updateInertiaTensor();
+  rb.setGravity(b.useGravity && !b.isStatic && !b.kinematic ? b.world->state().gravity : btVector3(0, 0, 0));
+}
+
+void ApplyContinuous(BodyState& b) {
+  const bool on = b.detection != CollisionDetectionMode::Discrete && !b.isStatic;
+  btScalar thick = 1;
+  for (const ShapeDesc& d : b.shapeDescs) thick = std::min(thick, Thickness(d));
+  b.rb->setCcdMotionThreshold(on ? thick * btScalar(0.5) : 0);
+  b.rb->setCcdSweptSphereRadius(on ? thick * btScalar(0.8) : 0);
+}
+
+// Builds the collision shape and the centre-of-mass frame from the descriptions.
+void BuildShapes(BodyState& b) {
+  b.ownedShapes.clear();
+  b.shapes.clear();
+  b.allTriggers = !b.shapeDescs.empty();
+  for (const ShapeDesc& d : b.shapeDescs) {
+    b.shapes.push_back({d.key, d.trigger, d.material.value_or(kDefaultMaterial)});
+    b.allTriggers = b.allTriggers && d.trigger;
+  }
+  b.principal.setIdentity();
+  b.localInertia = btVector3(btScalar(0.1), btScalar(0.1), btScalar(0.1));
+  const size_t n = b.shapeDescs.size();
+  if (n == 0) {
+    b.ownedShapes.push_back(std::make_unique<btEmptyShape>());
+    b.rootShape = b.ownedShapes.back().get();
+  } else if (n == 1) {
+    const ShapeDesc& d = b.shapeDescs[0];
+    b.ownedShapes.push_back(MakeShape(d));
+    b.rootShape = b.ownedShapes.back().get();
+    if (d.type != ShapeType::Plane) {
+      b.principal = ToBtTransform(d.position, d.rotation);
+      b.rootShape->calculateLocalInertia(1, b.localInertia);
+    }
+  } else {
+    std::vector<btTransform> local;
+    std::vector<btCollisionShape*> children;
+    std::vector<btScalar> masses;
+    btScalar totalVolume = 0;
+    for (const ShapeDesc& d : b.shapeDescs) totalVolume += Volume(d);
+    for (const ShapeDesc& d : b.shapeDescs) {
+      b.ownedShapes.push_back(MakeShape(d));
+      children.push_back(b.ownedShapes.back().get());
+      local.push_back(d.type == ShapeType::Plane ? btTransform::getIdentity() : ToBtTransform(d.position, d.rotation));
+      masses.push_back(totalVolume > 0 ? Volume(d) / totalVolume : btScalar(1) / n);
+    }
+    auto probe = std::make_unique<btCompoundShape>(false, static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) probe->addChildShape(local[i], children[i]);
+    if (!b.isStatic) probe->calculatePrincipalAxisTransform(masses.data(), b.principal, b.localInertia);
+    auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(n));
+    const btTransform inv = b.principal.inverse();
+    for (size_t i = 0; i < n; ++i) compound->addChildShape(inv * local[i], children[i]);
+    b.rootShape = compound.get();
+    b.ownedShapes.push_back(std::move(compound));
+  }
+  for (int i = 0; i < 3; ++i) b.localInertia[i] = btMax(b.localInertia[i], btScalar(1e-6));
+  b.principalInv = b.principal.inverse();
+}
+
+}  // namespace physics

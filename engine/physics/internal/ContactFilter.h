@@ -1,0 +1,24 @@
+#pragma once
+// Collision dispatcher that applies the world's contact rules. Included only by engine/physics/*.
+#include <btBulletDynamicsCommon.h>
+
+namespace physics {
+
+struct WorldState;
+
+// Broadphase pairs that must never meet (ignored shape pairs covering every shape
+// of both bodies, or two bodies that nothing moves), and the per-point rules:
+// trigger shapes and ignored shape pairs inside compounds, material averaging.
+class FilteringDispatcher : public btCollisionDispatcher {
+ public:
+  FilteringDispatcher(btCollisionConfiguration* config, WorldState* world)
+      : btCollisionDispatcher(config), world_(world) {}
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
+
+ private:
+  WorldState* world_;
+};
+
+}  // namespace physics

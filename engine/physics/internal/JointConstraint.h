@@ -1,0 +1,54 @@
+#pragma once
+// The configurable joint's solver rows. Included only by engine/physics/*.
+#include <btBulletDynamicsCommon.h>
+
+namespace physics {
+
+struct JointState;
+
+// Sequential impulse solver that applies the softness of soft joint rows.
+class SoftRowSolver : public btSequentialImpulseConstraintSolver {
+ protected:
+  void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal) override;
+};
+
+// One configurable joint as a single Bullet constraint: hard rows for locked and
+// limited axes, soft (implicit spring-damper) rows for the drives.
+class JointConstraint : public btTypedConstraint {
+ public:
+  JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joint);
+  void getInfo1(btConstraintInfo1* info) override;
+  void getInfo2(btConstraintInfo2* info) override;
+  void setParam(int, btScalar, int) override {}
+  btScalar getParam(int, int) const override { return 0; }
+
+  static constexpr int kUserType = 0x52424a54;
+  // Softness (impulse per unit velocity error) of a row of the last getInfo1.
+  btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
+
+  struct Frames {
+    btTransform a, b;  // world joint frames of both sides
+  };
+
+ private:
+  struct DriveAxis {
+    btVector3 n;
+    btScalar mass, k, d, erp, gamma, phi, maxImpulse;
+  };
+  int driveAxes(const Frames& f, btScalar h, DriveAxis* out) const;
+  struct Row {
+    btVector3 linA, angA, linB, angB;
+    btScalar rhs, gamma, lo, hi;
+  };
+  void buildRows(btScalar h);
+  void addLinearRow(const btVector3& n, const btVector3& rA, const btVector3& rB, btScalar rhs, btScalar lo,
+                    btScalar hi);
+  void addAngularRow(const btVector3& n, btScalar rhs, btScalar gamma, btScalar lo, btScalar hi);
+  btScalar angularMass(const btVector3& n) const;
+
+  JointState& joint_;
+  Row rows_[12];
+  int rowCount_ = 0;
+};
+
+}  // namespace physics
