@@ -58,7 +58,16 @@ void AdManager::Awake() {
   if (!settings.interstitialAdUnits.empty()) _interstitialAdUnits.push_back(settings.interstitialAdUnits.front());
   if (!settings.rewardedAdUnits.empty()) _rewardedAdUnits.push_back(settings.rewardedAdUnits.front());
 
+  if (Instance && Instance != this) {
+    // A reloaded scene brings its own copy. The manager made first lives for the
+    // whole run (the master switch is read once, the interstitial rules count
+    // across levels), so the copy only hands over this scene's banner area.
+    Instance->AdoptBannerArea(BannerArea);
+    ::Destroy(this);
+    return;
+  }
   Instance = this;
+  ::DontDestroyOnLoad(gameObject());
   if (!ShowAds()) return;
   BKAdvertisementManager* mediation = BKAdvertisementManager::Instance();
   if (!mediation) return;
@@ -70,7 +79,16 @@ void AdManager::Awake() {
   g_bannerWanted = true;
 }
 
+void AdManager::AdoptBannerArea(GameObject* area) {
+  BannerArea = area;
+  // The new scene's area starts as the scene data has it; it shows exactly when
+  // the banner is on screen.
+  const BKAdvertisementManager* mediation = BKAdvertisementManager::Existing();
+  if (area && mBannerLoaded && mediation) area->SetActive(mediation->bannerVisible());
+}
+
 void AdManager::OnEnable() {
+  if (Instance != this) return;  // a reloaded scene's copy, on its way out
   if (_enabledOnce) return;
   _enabledOnce = true;
   if (ShowAds()) _lastInterstitialLevel = CurrentLevel() - 1;
@@ -106,7 +124,8 @@ void AdManager::LoadBanner() {
 }
 
 void AdManager::SetBannerAreaActive(bool active) {
-  if (BannerArea) BannerArea->SetActive(active);
+  // The area belongs to a scene; after a reload into a level without one it is gone.
+  if (BannerArea && GameObject::IsLive(BannerArea)) BannerArea->SetActive(active);
 }
 
 void AdManager::ShowHideBanner(bool show, bool setShow) {
@@ -126,6 +145,7 @@ void AdManager::ShowHideBanner(bool show, bool setShow) {
 }
 
 void AdManager::OnApplicationFocus(bool focus) {
+  if (Instance != this) return;
   if (!ShowAds()) return;
   if (!focus) ShowHideBanner(false, false);
   else if (g_bannerWanted) ShowHideBanner(true, false);

@@ -50,6 +50,9 @@ class AdManager : public Component, private AdSdkListener {
   int32_t lastInterstitialLevel() const { return _lastInterstitialLevel; }
   RewardedAdsType lastRewardedType() const { return _lastRewardedType; }
 
+  // Takes the banner area of a newly loaded scene (the manager outlives scenes).
+  void AdoptBannerArea(GameObject* area);
+
   void Awake() override;
   void OnEnable() override;
   void OnDestroy() override;

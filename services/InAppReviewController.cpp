@@ -20,7 +20,15 @@ bool InAppReviewController::GetShowRateUsAndroid() const {
 }
 
 void InAppReviewController::Awake() {
+  if (Instance && Instance != this) {
+    // A reloaded scene brings its own copy. The first controller keeps the
+    // review ticket it asked the store for once; it takes this scene's panel.
+    Instance->RateUsPanel = RateUsPanel;
+    ::Destroy(this);
+    return;
+  }
   Instance = this;
+  ::DontDestroyOnLoad(gameObject());
   _nativeReview = GetShowRateUsAndroid();
   _reviewClient = std::make_unique<services::ReviewServiceClient>();
   StartCoroutine(RequestReview());
@@ -58,7 +66,7 @@ void InAppReviewController::ShowRateUs() {
     StartCoroutine(LaunchReview());
     return;
   }
-  if (!RateUsPanel) {
+  if (!RateUsPanel || !GameObject::IsLive(RateUsPanel)) {
     Log::Warning("InAppReviewController.ShowRateUs: no RateUsPanel set; no rating prompt", gameObject());
     return;
   }

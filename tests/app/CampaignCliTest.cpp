@@ -60,26 +60,69 @@ TEST_F(CampaignCli, EmptyStoreShowsNoAdsAndLogsExactlyTheLevelEvents) {
   EXPECT_EQ(completed, 2);
 }
 
-// A short interval so that the campaign's rewarded second chances do not hold every
-// interstitial back; the first 30 s still stay free of them.
-TEST_F(CampaignCli, WithAdsOnInterstitialsWaitThirtySecondsAndComeOncePerLevel) {
+// With a short interval only the level rule holds interstitials back: the first
+// level's end shows none (the manager counts from the level it started in), every
+// later one shows exactly one, each more than "ad_interval" seconds after the last.
+TEST_F(CampaignCli, ShortIntervalShowsOneInterstitialPerLevelAfterTheFirst) {
   const std::string settings =
       dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads", "ad_interval"], "values": ["true", "5"]}})");
   const std::string analytics = (dir.path() / "events.jsonl").string();
   const CliResult r = Run("campaign --levels 4 --seed 4 --json --settings " + settings + " --analytics " + analytics);
   ASSERT_EQ(r.code, 0) << r.err;
   std::map<int, int> perLevel;
-  int impressions = 0;
+  double lastAd = 0;
   for (const Json& e : ReadJsonLines(analytics)) {
-    if (!e.contains("event") || e["event"] != "int_ad_impression") continue;
-    ++impressions;
-    EXPECT_GT(e["real_time"].get<double>(), 30.0) << e.dump();
+    if (e["event"] == "rw_ad_completed") lastAd = e["real_time"];
+    if (e["event"] != "int_ad_impression") continue;
+    EXPECT_GT(e["real_time"].get<double>() - lastAd, 5.0) << e.dump();
+    lastAd = e["real_time"];
     perLevel[e["level"].get<int>()]++;
   }
-  // Whether one is shown at all depends on the fights (second-chance videos also
-  // hold interstitials back); the rules hold whenever one is.
-  EXPECT_LE(impressions, 4);
-  for (const auto& [level, n] : perLevel) EXPECT_LE(n, 1) << "level " << level;
+  EXPECT_EQ(perLevel, (std::map<int, int>{{2, 1}, {3, 1}, {4, 1}}));
+}
+
+// The default ad rules over a run of levels, as the analytics a player's run sends
+// show them: interstitials do come, never two in one level, never sooner than
+// "ad_interval" (30 s of real time) after the last interstitial or finished
+// rewarded video, whichever level that was in, and each counts for the level
+// that was just completed.
+TEST_F(CampaignCli, DefaultAdRulesShowInterstitialsAcrossLevels) {
+  const std::string settings =
+      dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads"], "values": ["true"]}})");
+  for (const int seed : {1, 4}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string analytics = (dir.path() / ("events" + std::to_string(seed) + ".jsonl")).string();
+    const CliResult r = Run("campaign --levels 6 --seed " + std::to_string(seed) + " --json --settings " + settings +
+                            " --analytics " + analytics);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json report = Json::parse(r.out);
+    ASSERT_EQ(report["levels"].size(), 6u);
+    for (const Json& level : report["levels"]) EXPECT_EQ(level["result"], "won") << level.dump();
+
+    std::map<int, int> perLevel;
+    int impressions = 0, completedLevel = 0;
+    double lastAd = 0;  // the app starts with a clean slate
+    for (const Json& e : ReadJsonLines(analytics)) {
+      const std::string name = e["event"];
+      const double t = e["real_time"];
+      if (name == "level_completed") completedLevel = e["level"];
+      if (name == "rw_ad_completed") lastAd = t;
+      if (name != "int_ad_impression") continue;
+      ++impressions;
+      EXPECT_GT(t - lastAd, 30.0) << e.dump();
+      EXPECT_EQ(e["level"], completedLevel) << e.dump();
+      perLevel[e["level"].get<int>()]++;
+      lastAd = t;
+    }
+    EXPECT_GE(impressions, 1);
+    for (const auto& [level, n] : perLevel) EXPECT_EQ(n, 1) << "level " << level;
+    // The campaign's own count agrees with what analytics heard.
+    int64_t shown = 0;
+    for (const Json& level : report["levels"]) shown += level["ads_shown"].get<int64_t>();
+    int rewarded = 0;
+    for (const Json& e : ReadJsonLines(analytics)) rewarded += e["event"] == "rw_ad_impression";
+    EXPECT_EQ(shown, impressions + rewarded);
+  }
 }
 
 TEST_F(CampaignCli, SameSeedPlaysTheSameCampaign) {
