@@ -2,7 +2,9 @@
 // The ragbrawl program's subcommands: `ragbrawl <command> ...` calls
 // Run<Command>Command(argc, argv) with argv[0] being the command name.
 // Each has a weak default in app/main.cpp (it reports the command is not in this
-// build); a module's own app/<command>_cli.cpp provides the real one.
+// build); a module's own app/<command>_cli.cpp provides the real one. A new
+// command adds its line to the table in app/main.cpp and parses its options with
+// cli::CommandLine (app/cli/CommandLine.h) so it behaves as every other does.
 #include <string>
 
 int RunFightCommand(int argc, char** argv);
@@ -13,7 +15,7 @@ int RunBridgeCommand(int argc, char** argv);
 
 // Runs an engine level headless for `seconds` of game time and prints a short
 // summary (state machines, images, texts); `ragbrawl demo` and the default fight use it.
-// Returns 0, or 1 with the loader's message on stderr when the level is broken.
+// Returns 0, or 2 with the loader's message on stderr when the level is broken.
 int RunEngineDemo(const std::string& levelPath, double seconds);
 
 // Registers every module's component types (app/Registration.cpp).

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cli/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Module.h"
@@ -26,14 +27,21 @@
 
 namespace {
 
-const std::string kUsageLine =
-    "usage: ragbrawl bridge [--planks N] [--gap G] [--width W] [--rigid] [--no-rails] [--no-posts] "
-    "[--rotate-y DEGREES] [--simulate SECONDS] [--json]";
+const char* kUsage =
+    "usage: ragbrawl bridge [--planks N] [--gap G] [--width W] [--rigid] [--no-rails] [--no-posts]\n"
+    "                       [--rotate-y DEGREES] [--simulate SECONDS] [--json]\n"
+    "  Builds one bridge with the generator under an object at the origin and prints its layout:\n"
+    "  every plank, rail and end post at its world position in metres.\n"
+    "  --planks    number of planks, 1 .. 10000 (default 50)\n"
+    "  --gap       metres from one plank to the next, above 0 and at most 100 (default 1)\n"
+    "  --width     plank width in metres, above 0 and at most 100 (default 4)\n"
+    "  --rigid     a rigid platform instead of a rope bridge\n"
+    "  --no-rails, --no-posts   leave out the hand rails or the end posts\n"
+    "  --rotate-y  turns the generator object about the vertical axis, -360 .. 360 degrees\n"
+    "  --simulate  then runs the physics for SECONDS of game time (0 .. 3600) and adds where\n"
+    "              every plank ended up and the largest gap any hinge opened, in metres\n";
 
-int Fail(const std::string& message) {
-  std::cerr << "ragbrawl bridge: " << message << '\n';
-  return 2;
-}
+int Fail(const std::string& message) { return cli::Fail("bridge", message); }
 
 struct Options {
   int planks = 50;
@@ -47,49 +55,22 @@ struct Options {
   bool json = false;
 };
 
-bool ParseNumber(const std::string& text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out);
-}
-
-// Returns an error message, or nothing when the flags are good.
-std::optional<std::string> Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    auto value = [&](std::string& out) -> bool {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    std::string text;
-    double v = 0;
-    if (flag == "--rigid") o.rigid = true;
-    else if (flag == "--no-rails") o.rails = false;
-    else if (flag == "--no-posts") o.posts = false;
-    else if (flag == "--json") o.json = true;
-    else if (flag == "--planks" || flag == "--gap" || flag == "--width" || flag == "--rotate-y" || flag == "--simulate") {
-      if (!value(text)) return flag + " needs a value";
-      if (!ParseNumber(text, v)) return flag + ": not a number: \"" + text + "\"";
-      if (flag == "--planks") {
-        if (v != std::floor(v) || v < 1 || v > 10000) return "--planks: needs a whole number from 1 to 10000, got " + text;
-        o.planks = static_cast<int>(v);
-      } else if (flag == "--gap") {
-        if (v <= 0 || v > 100) return "--gap: needs a number above 0 and at most 100, got " + text;
-        o.gap = static_cast<float>(v);
-      } else if (flag == "--width") {
-        if (v <= 0 || v > 100) return "--width: needs a number above 0 and at most 100, got " + text;
-        o.width = static_cast<float>(v);
-      } else if (flag == "--rotate-y") {
-        o.rotateY = static_cast<float>(v);
-      } else {
-        if (v < 0 || v > 3600) return "--simulate: needs seconds from 0 to 3600, got " + text;
-        o.simulate = v;
-      }
-    } else {
-      return "unknown option \"" + flag + "\"";
-    }
-  }
+// Returns the exit code when the command should stop here (help, version, bad flags).
+std::optional<int> Parse(int argc, char** argv, Options& o) {
+  bool noRails = false, noPosts = false;
+  cli::CommandLine cl("bridge", kUsage);
+  cl.Integer("--planks", o.planks, 1, 10000)
+      .Real("--gap", o.gap, cli::Above(0), 100)
+      .Real("--width", o.width, cli::Above(0), 100)
+      .Flag("--rigid", o.rigid)
+      .Flag("--no-rails", noRails)
+      .Flag("--no-posts", noPosts)
+      .Real("--rotate-y", o.rotateY, -360, 360)
+      .Real("--simulate", o.simulate, 0, 3600)
+      .Flag("--json", o.json);
+  if (auto exit = cl.Parse(argc, argv)) return exit;
+  o.rails = !noRails;
+  o.posts = !noPosts;
   return std::nullopt;
 }
 
@@ -130,9 +111,7 @@ void PrintText(const nlohmann::ordered_json& r) {
 
 int RunBridgeCommand(int argc, char** argv) {
   Options o;
-  if (auto error = Parse(argc, argv, o)) {
-    return Fail(*error + " (" + kUsageLine + ")");
-  }
+  if (auto exit = Parse(argc, argv, o)) return *exit;
   RegisterEngineTypes();
   RegisterPhysicsTypes();
   RegisterPropsTypes();

@@ -2,6 +2,7 @@
 // the continuous detector or the practice screen, headless, one rendered frame
 // per trace row, and prints what the recogniser reports. Lets a designer check a
 // gesture set against real stick recordings before it goes into a level.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cli/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
@@ -24,16 +26,18 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kDetectUsage =
     "usage: ragbrawl gestures detect --gestures FILE --trace FILE [--arrival A] [--traversal T] [--json]\n"
-    "       ragbrawl gestures practice --gestures FILE --trace FILE\n"
-    "A trace is CSV with the header t,x,y (seconds, raw stick axes), one rendered frame per row.\n";
-
-int Fail(const std::string& message, bool usage = false) {
-  std::cerr << "ragbrawl gestures: " << message << '\n';
-  if (usage) std::cerr << kUsage;
-  return 2;
-}
+    "  Replays the stick trace through the continuous detector and prints every detection.\n"
+    "  --arrival    how close to a node counts as reaching it, 0.01 .. 0.5 (the detector's default otherwise)\n"
+    "  --traversal  seconds allowed from one node to the next, 0.25 .. 1.5\n";
+constexpr const char* kPracticeUsage =
+    "usage: ragbrawl gestures practice --gestures FILE --trace FILE [--gesture NAME] [--json]\n"
+    "  Replays the stick trace through the practice screen, starting at gesture NAME (default:\n"
+    "  the set's first) and moving through the set as the screen does, and prints every\n"
+    "  started / failed / completed attempt.\n";
+const std::string kUsage = std::string(kDetectUsage) + kPracticeUsage +
+                           "A trace is CSV with the header t,x,y (seconds, raw stick axes), one rendered frame per row.\n";
 
 std::string FormatSeconds(double t) {
   char buffer[64];
@@ -42,27 +46,13 @@ std::string FormatSeconds(double t) {
 }
 
 struct Options {
-  std::string command;
-  std::optional<std::string> gestures, trace, arrival, traversal;
+  std::string gestures, trace;
   bool json = false;
 };
 
-// Parses a number option within the editor's slider range.
-std::optional<float> RangedNumber(const std::string& option, const std::string& text, float lo, float hi,
-                                  std::string& error) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
-    error = "option " + option + ": not a number: \"" + text + "\"";
-    return std::nullopt;
-  }
-  if (value < lo || value > hi) {
-    char range[64];
-    std::snprintf(range, sizeof range, "%g .. %g", static_cast<double>(lo), static_cast<double>(hi));
-    error = "option " + option + ": " + text + " is outside " + range;
-    return std::nullopt;
-  }
-  return static_cast<float>(value);
+// The options both subcommands share.
+void AddFileOptions(cli::CommandLine& cl, Options& o) {
+  cl.Text("--gestures", o.gestures).Required().Text("--trace", o.trace).Required().Flag("--json", o.json);
 }
 
 // Feeds the trace rows as the frame's "Horizontal" / "Vertical" axes and as the
@@ -116,8 +106,8 @@ void Replay(Engine& engine, const std::vector<Nubbly::StickTraceRow>& rows, OnRo
 bool LoadFiles(const Options& o, std::vector<Nubbly::GestureDefinitionRef>& gestures,
                std::vector<Nubbly::StickTraceRow>& rows, std::string& error) {
   try {
-    gestures = Nubbly::LoadGestureDefinitions(*o.gestures);
-    rows = Nubbly::LoadStickTrace(*o.trace);
+    gestures = Nubbly::LoadGestureDefinitions(o.gestures);
+    rows = Nubbly::LoadStickTrace(o.trace);
     return true;
   } catch (const Nubbly::GestureFileError& e) {
     error = e.what();
@@ -125,19 +115,23 @@ bool LoadFiles(const Options& o, std::vector<Nubbly::GestureDefinitionRef>& gest
   }
 }
 
-int RunDetect(const Options& o) {
-  std::string error;
+int RunDetect(int argc, char** argv) {
+  Options o;
   std::optional<float> arrival, traversal;
-  if (o.arrival && !(arrival = RangedNumber("--arrival", *o.arrival, 0.01f, 0.5f, error))) return Fail(error);
-  if (o.traversal && !(traversal = RangedNumber("--traversal", *o.traversal, 0.25f, 1.5f, error))) return Fail(error);
+  cli::CommandLine cl("gestures detect", kDetectUsage);
+  AddFileOptions(cl, o);
+  // The ranges of the detector's editor sliders.
+  cl.Real("--arrival", arrival, 0.01, 0.5).Real("--traversal", traversal, 0.25, 1.5);
+  if (auto exit = cl.Parse(argc, argv)) return *exit;
 
+  std::string error;
   std::vector<Nubbly::GestureDefinitionRef> gestures;
   std::vector<Nubbly::StickTraceRow> rows;
-  if (!LoadFiles(o, gestures, rows, error)) return Fail(error);
+  if (!LoadFiles(o, gestures, rows, error)) return cl.Fail(error);
   for (const auto& g : gestures) {
     for (std::size_t p = 0; p < g->gesturePath.size(); ++p) {
       if (!Nubbly::IsTableNode(g->gesturePath[p])) {
-        std::cerr << "ragbrawl gestures: warning: " << *o.gestures << ": \"" << g->gestureName << "\" point " << p
+        std::cerr << "ragbrawl gestures detect: warning: " << o.gestures << ": \"" << g->gestureName << "\" point " << p
                   << " is not a stick node; the gesture can never be detected\n";
         break;
       }
@@ -218,66 +212,66 @@ PracticeScene BuildPracticeScene(Scene& scene, const std::vector<Nubbly::Gesture
   return p;
 }
 
-int RunPractice(const Options& o) {
-  if (o.arrival || o.traversal || o.json) return Fail("practice takes only --gestures and --trace", true);
+int RunPractice(int argc, char** argv) {
+  Options o;
+  std::optional<std::string> start;
+  cli::CommandLine cl("gestures practice", kPracticeUsage);
+  AddFileOptions(cl, o);
+  cl.Text("--gesture", start);
+  if (auto exit = cl.Parse(argc, argv)) return *exit;
+
   std::string error;
   std::vector<Nubbly::GestureDefinitionRef> gestures;
   std::vector<Nubbly::StickTraceRow> rows;
-  if (!LoadFiles(o, gestures, rows, error)) return Fail(error);
-  if (gestures.empty()) return Fail(*o.gestures + ": no gestures to practise");
+  if (!LoadFiles(o, gestures, rows, error)) return cl.Fail(error);
+  if (gestures.empty()) return cl.Fail(o.gestures + ": no gestures to practise");
+  if (start) {
+    // The screen always begins with its list's first entry and walks on in
+    // order, wrapping; starting elsewhere is the same walk begun at that entry.
+    auto it = std::find_if(gestures.begin(), gestures.end(), [&](const auto& g) { return g->gestureName == *start; });
+    if (it == gestures.end()) {
+      std::string names;
+      for (const auto& g : gestures) names += (names.empty() ? "'" : ", '") + g->gestureName + "'";
+      return cl.Fail(o.gestures + ": no gesture named '" + *start + "' (the set has " + names + ")");
+    }
+    std::rotate(gestures.begin(), it, gestures.end());
+  }
 
   Engine engine;
   Log::SetMinimumLevel(LogLevel::Warning);
   PracticeScene practice = BuildPracticeScene(engine.scene(), gestures);
 
+  struct Attempt {
+    double t;
+    const char* event;
+    std::string gesture;
+  };
+  std::vector<Attempt> attempts;
   double rowTime = 0.0;
   // Added before the screen subscribes, so these run first and still see the
   // gesture the event is about (the screen then moves on or repeats it).
-  auto print = [&](const char* what) {
+  auto note = [&](const char* what) {
     const auto index = static_cast<std::size_t>(practice.screen->CurrentGestureIndex());
-    std::cout << "t=" << FormatSeconds(rowTime) << ' ' << what << ' ' << gestures[index]->gestureName << '\n';
+    attempts.push_back({rowTime, what, gestures[index]->gestureName});
   };
-  practice.checker->OnGestureInputStarted.Add([&] { print("started"); });
-  practice.checker->OnGestureFailed.Add([&] { print("failed"); });
-  practice.checker->OnGestureCompleted.Add([&] { print("completed"); });
+  practice.checker->OnGestureInputStarted.Add([&] { note("started"); });
+  practice.checker->OnGestureFailed.Add([&] { note("failed"); });
+  practice.checker->OnGestureCompleted.Add([&] { note("completed"); });
   practice.screen->gameObject()->SetActive(true);
   Replay(engine, rows, [&](std::size_t i) { rowTime = rows[i].t; });
+
+  if (o.json) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (const auto& a : attempts) out.push_back({{"t", a.t}, {"event", a.event}, {"gesture", a.gesture}});
+    std::cout << out.dump(2) << '\n';
+  } else {
+    for (const auto& a : attempts) std::cout << "t=" << FormatSeconds(a.t) << ' ' << a.event << ' ' << a.gesture << '\n';
+  }
   return 0;
 }
 
 }  // namespace
 
 int RunGesturesCommand(int argc, char** argv) {
-  int i = 0;
-  if (i < argc && std::string_view(argv[i]) == "gestures") ++i;
-  if (i >= argc) return Fail("missing subcommand", true);
-  Options o;
-  o.command = argv[i++];
-  if (o.command == "--help" || o.command == "-h") {
-    std::cout << kUsage;
-    return 0;
-  }
-  if (o.command != "detect" && o.command != "practice") return Fail("unknown subcommand \"" + o.command + "\"", true);
-  for (; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--json") {
-      o.json = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-    std::optional<std::string>* target = nullptr;
-    if (arg == "--gestures") target = &o.gestures;
-    else if (arg == "--trace") target = &o.trace;
-    else if (arg == "--arrival") target = &o.arrival;
-    else if (arg == "--traversal") target = &o.traversal;
-    else return Fail("unknown option \"" + std::string(arg) + "\"", true);
-    if (i + 1 >= argc) return Fail("option " + std::string(arg) + " needs a value", true);
-    *target = argv[++i];
-  }
-  if (!o.gestures) return Fail("missing --gestures FILE", true);
-  if (!o.trace) return Fail("missing --trace FILE", true);
-  return o.command == "detect" ? RunDetect(o) : RunPractice(o);
+  return cli::RunSubcommand("gestures", kUsage, argc, argv, {{"detect", RunDetect}, {"practice", RunPractice}});
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "app/cli/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
@@ -11,17 +12,6 @@
 #include "engine/UI.h"
 
 namespace {
-
-const char* kUsage =
-    "usage: ragbrawl <command> [options]\n"
-    "commands:\n"
-    "  fight      run a fight headless and report it (ragbrawl fight --help)\n"
-    "  gestures   gesture sets: detect, practice (ragbrawl gestures --help)\n"
-    "  config     remote settings (ragbrawl config --help)\n"
-    "  campaign   the campaign's levels\n"
-    "  bridge     the rope-bridge props level\n"
-    "  demo       run an engine level headless: ragbrawl demo [LEVEL] [--seconds S]\n"
-    "  help       this text\n";
 
 int NotAvailable(const char* command) {
   std::fprintf(stderr, "ragbrawl: %s is not available in this build\n", command);
@@ -33,25 +23,13 @@ std::string DefaultDemoLevel() { return Resources::Path("levels/demo.json"); }
 int RunDemoCommand(int argc, char** argv) {
   std::string level = DefaultDemoLevel();
   double seconds = 4.0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs("usage: ragbrawl demo [LEVEL] [--seconds S]\n", stdout);
-      return 0;
-    }
-    if (a == "--seconds") {
-      char* end = nullptr;
-      if (i + 1 >= argc || (seconds = std::strtod(argv[++i], &end), !end || *end || !(seconds > 0) || seconds > 3600)) {
-        std::fprintf(stderr, "ragbrawl demo: --seconds needs a number of seconds in (0, 3600]\n");
-        return 2;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      std::fprintf(stderr, "ragbrawl demo: unknown option %s\n", a.c_str());
-      return 2;
-    } else {
-      level = a;
-    }
-  }
+  cli::CommandLine cl("demo",
+                      "usage: ragbrawl demo [LEVEL] [--seconds S]\n"
+                      "  Runs any engine level headless for S seconds of game time (default 4, at most 3600;\n"
+                      "  LEVEL defaults to assets/levels/demo.json) and prints the state of its machines,\n"
+                      "  images and texts.\n");
+  cl.Positional("LEVEL", level).Real("--seconds", seconds, cli::Above(0), 3600);
+  if (auto exit = cl.Parse(argc, argv)) return *exit;
   return RunEngineDemo(level, seconds);
 }
 
@@ -85,8 +63,7 @@ int RunEngineDemo(const std::string& levelPath, double seconds) {
     }
     std::printf("  %d warnings, %d errors\n", warnings, errors);
   } catch (const SceneLoadError& e) {
-    std::fprintf(stderr, "ragbrawl: %s\n", e.what());
-    rc = 1;
+    rc = cli::Fail("demo", e.what());
   }
   Log::SetMinimumLevel(previousLevel);
   Log::SetSink(previous);
@@ -94,39 +71,62 @@ int RunEngineDemo(const std::string& levelPath, double seconds) {
 }
 
 // Weak defaults: a module's own command file replaces them.
-__attribute__((weak)) int RunFightCommand(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs("usage: ragbrawl fight (runs the engine demo scene until the fight is built)\n", stdout);
-      return 0;
-    }
-  std::printf("ragbrawl: the fight is not built yet; ran the engine demo scene\n");
-  return RunEngineDemo(DefaultDemoLevel(), 4.0);
-}
+__attribute__((weak)) int RunFightCommand(int, char**) { return NotAvailable("fight"); }
 __attribute__((weak)) int RunGesturesCommand(int, char**) { return NotAvailable("gestures"); }
 __attribute__((weak)) int RunConfigCommand(int, char**) { return NotAvailable("config"); }
 __attribute__((weak)) int RunCampaignCommand(int, char**) { return NotAvailable("campaign"); }
 __attribute__((weak)) int RunBridgeCommand(int, char**) { return NotAvailable("bridge"); }
 
+namespace {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  int (*run)(int argc, char** argv);
+};
+
+// One line per command: `ragbrawl --help` lists them in this order.
+const Command kCommands[] = {
+    {"fight", "run a fight headless and report it", RunFightCommand},
+    {"campaign", "play the campaign's levels in a row with the bot", RunCampaignCommand},
+    {"gestures", "gesture sets against stick traces: detect, practice", RunGesturesCommand},
+    {"config", "remote settings: get one typed value, list the stored keys", RunConfigCommand},
+    {"bridge", "build a rope bridge and print its layout", RunBridgeCommand},
+    {"demo", "run any engine level headless and print its state", RunDemoCommand},
+};
+
+std::string Usage() {
+  std::string u = "usage: ragbrawl <command> [options]\ncommands:\n";
+  for (const Command& c : kCommands) {
+    char line[160];
+    std::snprintf(line, sizeof line, "  %-10s %s\n", c.name, c.summary);
+    u += line;
+  }
+  u += "  help       this text (also --help, -h); --version prints the version\n"
+       "Every command answers --help (ragbrawl fight --help). Options take --name VALUE or\n"
+       "--name=VALUE. Errors are one line on stderr, 'ragbrawl <command>: <reason>', exit code 2.\n";
+  return u;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    std::fputs(Usage().c_str(), stderr);
     return 2;
   }
   const std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("ragbrawl %s\n", cli::Version());
     return 0;
   }
   // The command sees itself as argv[0].
-  int subArgc = argc - 1;
-  char** subArgv = argv + 1;
-  if (command == "fight") return RunFightCommand(subArgc, subArgv);
-  if (command == "gestures") return RunGesturesCommand(subArgc, subArgv);
-  if (command == "config") return RunConfigCommand(subArgc, subArgv);
-  if (command == "campaign") return RunCampaignCommand(subArgc, subArgv);
-  if (command == "bridge") return RunBridgeCommand(subArgc, subArgv);
-  if (command == "demo") return RunDemoCommand(subArgc, subArgv);
-  std::fprintf(stderr, "ragbrawl: unknown command '%s'\n%s", command.c_str(), kUsage);
+  for (const Command& c : kCommands)
+    if (command == c.name) return c.run(argc - 1, argv + 1);
+  std::fprintf(stderr, "ragbrawl: unknown command '%s' (see 'ragbrawl --help')\n", command.c_str());
   return 2;
 }

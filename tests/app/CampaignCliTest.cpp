@@ -166,4 +166,35 @@ TEST_F(CampaignCli, ConfigGetAnswersWhatTheTypedGetterReturns) {
   EXPECT_EQ(Run("config get --settings " + settings + " --key a --type int").code, 2);
 }
 
+TEST_F(CampaignCli, ConfigSaysWhenAStoredTextIsNotOfTheType) {
+  const std::string settings =
+      dir.Write("settings.json", R"({"tag": "t", "data": {"keys": ["speed", "name"], "values": ["fast", "Bob"]}})");
+  const CliResult r = Run("config get --settings " + settings + " --key speed --type float --default 2.5");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "2.5\n");  // still what the getter answers
+  EXPECT_EQ(r.err, "ragbrawl config get: warning: speed holds 'fast', which is not a float value; the getter answers the default\n");
+  // A missing key is the ordinary case of the default: nothing to say.
+  const CliResult missing = Run("config get --settings " + settings + " --key other --type float --default 2.5");
+  EXPECT_EQ(missing.out, "2.5\n");
+  EXPECT_TRUE(missing.err.empty()) << missing.err;
+}
+
+TEST_F(CampaignCli, ConfigListPrintsTheStoredKeysAndValues) {
+  const std::string settings = dir.Write(
+      "settings.json", R"({"tag": "t", "data": {"keys": ["b", "a", "empty"], "values": ["2", " one ", null]}})");
+  const CliResult r = Run("config list --settings=" + settings);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "a =  one \nb = 2\nempty (no value)\n");
+}
+
+TEST_F(CampaignCli, ConfigRefusesAMissingFileWithOneLine) {
+  for (const std::string sub : {"get --key a --type int --default 1", "list"}) {
+    const CliResult r = Run("config " + sub + " --settings " + (dir.path() / "none.json").string());
+    EXPECT_EQ(r.code, 2) << sub;
+    EXPECT_TRUE(r.out.empty()) << sub;
+    EXPECT_NE(r.err.find("none.json: cannot be opened"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+}
+
 }  // namespace

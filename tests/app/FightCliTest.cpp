@@ -40,10 +40,14 @@ TEST_F(FightCli, BadInputGivesOneClearLineAndExitCodeTwo) {
     std::string args;
     std::string expected;  // part of the one error line
   } cases[] = {
-      {"--seconds abc", "--seconds must be a positive number"},
+      {"--seconds abc", "--seconds abc is not a number"},
       {"--seconds", "--seconds needs a value"},
-      {"--seed -3", "--seed must be a non-negative integer"},
+      {"--seconds 1e9", "--seconds 1e9 is above the limit of 86400"},
+      {"--seconds=0", "--seconds 0 is too small: it must be above 0"},
+      {"--seed -3", "--seed -3 is below the minimum of 0"},
+      {"--seed 18446744073709551616", "--seed 18446744073709551616 is above the limit of 18446744073709551615"},
       {"--frobnicate", "unknown option '--frobnicate'"},
+      {"--json=yes", "--json takes no value"},
       {"--level " + dir.path().string() + "/missing.json", "missing.json: cannot open file"},
       {"--level " + brokenLevel, "broken.json: at /objects/0/components/0/type: unknown component 'NoSuchThing'"},
       {"--input " + badCsv, "bad.csv:3: stick_x is not a number: 'zero'"},
@@ -95,6 +99,15 @@ TEST_F(FightCli, JsonReportAndTraceAreCompleteAndRepeatable) {
   int rows = 0;
   while (std::getline(lines, line)) ++rows;
   EXPECT_EQ(rows, 180 * 2);  // one row per fighter per frame
+}
+
+TEST_F(FightCli, WithoutInputTheBotFightsAndIdleStandsStill) {
+  const CliResult plain = Fight("--seconds 6 --seed 3 --json");
+  const CliResult bot = Fight("--seconds 6 --seed 3 --json --input bot");
+  const CliResult idle = Fight("--seconds 6 --seed 3 --json --input idle");
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(StripWall(plain.out), StripWall(bot.out));
+  EXPECT_NE(StripWall(plain.out), StripWall(idle.out));
 }
 
 TEST_F(FightCli, ScriptedStickWalksThePlayerAlongTheLine) {

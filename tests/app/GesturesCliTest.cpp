@@ -3,6 +3,8 @@
 
 #include "CliRunner.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +96,33 @@ TEST_F(GesturesCli, PracticeReportsEveryCheckerEventWithTheGestureItConcerns) {
             "t=0.800 completed Tap Up\n");
 }
 
+TEST_F(GesturesCli, PracticeStartsAtTheNamedGestureAndReportsAsJson) {
+  const std::string gestures = Write("taps.json", R"([
+      {"gestureName": "Tap Right", "gesturePath": [[0.5, 0]]},
+      {"gestureName": "Tap Up", "gesturePath": ["NodeInnerUp"]}])");
+  // Up first: pushing up completes it, then the screen wraps round to Right.
+  const std::string trace = Write("up.csv", "t,x,y\n0,0,0\n0.1,0,0.3\n0.2,0,0.45\n0.3,0,0\n0.4,0.3,0\n0.5,0.5,0\n");
+  Result r = Run("practice --gestures " + gestures + " --trace " + trace + " --gesture 'Tap Up'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "t=0.100 started Tap Up\n"
+            "t=0.200 completed Tap Up\n"
+            "t=0.400 started Tap Right\n"
+            "t=0.500 completed Tap Right\n");
+
+  r = Run("practice --gestures " + gestures + " --trace " + trace + " --gesture='Tap Up' --json");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[1], (nlohmann::json{{"t", 0.2}, {"event", "completed"}, {"gesture", "Tap Up"}}));
+  EXPECT_EQ(j[3]["gesture"], "Tap Right");
+
+  r = Run("practice --gestures " + gestures + " --trace " + trace + " --gesture Spin");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("taps.json: no gesture named 'Spin' (the set has 'Tap Right', 'Tap Up')"), std::string::npos)
+      << r.err;
+}
+
 TEST_F(GesturesCli, BadInputGivesOneErrorLineAndExitCodeTwo) {
   const std::string goodTrace = QuarterCircleTrace();
   const std::string badTrace = Write("bad.csv", "t,x,y\n0,0,0\n0.1,zero,0\n");
@@ -107,10 +136,10 @@ TEST_F(GesturesCli, BadInputGivesOneErrorLineAndExitCodeTwo) {
       {"detect --gestures " + badGestures + " --trace " + goodTrace,
        "bad.json: [0].gesturePath[0]: unknown node name \"NodeNowhere\""},
       {"detect --gestures " + fighting + " --trace " + goodTrace + " --arrival 2", "--arrival"},
-      {"detect --gestures " + fighting, "missing --trace"},
+      {"detect --gestures " + fighting, "--trace is required"},
       {"practice --gestures " + badGestures + " --trace " + goodTrace, "bad.json: [0].gesturePath[0]"},
       {"practice --gestures " + fighting + " --trace " + badTrace, "bad.csv: line 3"},
-      {"wave --gestures " + fighting, "unknown subcommand \"wave\""},
+      {"wave --gestures " + fighting, "unknown subcommand 'wave'"},
       {"detect --gestures " + fighting + " --trace " + (dir / "none.csv").string(), "none.csv: cannot open file"},
   };
   for (const Case& c : cases) {
