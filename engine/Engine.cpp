@@ -312,11 +312,28 @@ std::vector<GameObject*> Scene::roots() const {
 
 // --- Engine
 
-Engine* Engine::current_ = nullptr;
+thread_local Engine* Engine::current_ = nullptr;
+
+void Engine::MakeCurrent(Engine* engine) {
+  current_ = engine;
+  HandleTable::SetCurrent(engine ? &engine->handles_ : nullptr);
+}
+
+Engine::CurrentScope::CurrentScope(Engine& engine) : previous_(current_) { MakeCurrent(&engine); }
+Engine::CurrentScope::~CurrentScope() { MakeCurrent(previous_); }
+
+namespace {
+// Engines alive on this thread, oldest first: when the current one goes, the
+// newest survivor becomes current (never a destroyed one).
+std::vector<Engine*>& ThreadEngines() {
+  static thread_local std::vector<Engine*> engines;
+  return engines;
+}
+}  // namespace
 
 Engine::Engine() {
-  previous_ = current_;
-  current_ = this;
+  ThreadEngines().push_back(this);
+  MakeCurrent(this);
   if (const char* a = std::getenv("RAGBRAWL_ASSETS"); a && *a) assetDir_ = a;
   else assetDir_ = RAGBRAWL_ASSET_DIR;
   Input::Reset();
@@ -324,10 +341,16 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-  scene_.reset();
-  SceneLoader::ReleaseAssets(*this);
-  Input::Reset();
-  current_ = previous_;
+  {
+    // Tear-down callbacks see this engine, whichever one the thread was running.
+    CurrentScope running(*this);
+    scene_.reset();
+    SceneLoader::ReleaseAssets(*this);
+    Input::Reset();
+  }
+  auto& engines = ThreadEngines();
+  std::erase(engines, this);
+  if (current_ == this) MakeCurrent(engines.empty() ? nullptr : engines.back());
 }
 
 Engine* Engine::Current() { return current_; }
@@ -346,6 +369,7 @@ void Engine::SetSeed(uint64_t seed) {
 }
 
 void Engine::RunFrame(float frameSeconds) {
+  CurrentScope running(*this);
   Clock& c = clock_;
   // 1. Input snapshot.
   inputFrame_.heldKeys.clear();
@@ -426,6 +450,7 @@ void Engine::LoadLevel(const std::string& path) {
 }
 
 void Engine::LoadLevelData(const Json& document, const std::string& sourceName) {
+  CurrentScope running(*this);
   // Build everything first: a broken document leaves the running scene untouched.
   std::vector<GameObject*> batch = SceneLoader::BuildLevel(*scene_, document, sourceName);
   scene_->DestroyAllExceptPersistent();

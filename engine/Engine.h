@@ -185,10 +185,26 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  // The engine running on the calling thread: the one whose frame, load or
+  // callbacks are running, else the most recently created one on this thread.
   static Engine* Current();
   static Engine& Get();
 
+  // Makes `engine` the calling thread's current engine until the scope ends.
+  class CurrentScope {
+   public:
+    explicit CurrentScope(Engine& engine);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+
+   private:
+    Engine* previous_;
+  };
+
   Scene& scene() { return *scene_; }
+  // Slots of every object and component of this engine (see Handle.h).
+  HandleTable& handles() { return handles_; }
 
   // --- Time.
   struct Clock {
@@ -244,8 +260,10 @@ class Engine {
  private:
   void LoadPending();
 
-  static Engine* current_;
-  Engine* previous_ = nullptr;
+  static void MakeCurrent(Engine* engine);
+
+  static thread_local Engine* current_;
+  HandleTable handles_;  // first: every object and component releases its slot into it
   std::unique_ptr<Scene> scene_;
   Clock clock_;
   InputDriver* driver_ = nullptr;

@@ -1,7 +1,6 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/Collision.h"
 #include "engine/Engine.h"
@@ -124,7 +123,9 @@ void Transform::SetSiblingIndex(int index) {
 
 // --- Component
 
-Component::~Component() = default;
+Component::~Component() {
+  if (owner_ && owner_->handles_) owner_->handles_->Release(handleRef_);
+}
 
 Transform& Component::transform() const { return owner_->transform(); }
 const std::string& Component::name() const { return owner_->name; }
@@ -160,32 +161,17 @@ void Component::StopAllCoroutines() {
 
 // --- GameObject
 
-namespace {
-std::unordered_set<const GameObject*>& LiveObjects() {
-  static std::unordered_set<const GameObject*> live;
-  return live;
-}
-std::unordered_set<const Transform*>& LiveTransforms() {
-  static std::unordered_set<const Transform*> live;
-  return live;
-}
-}  // namespace
-
 GameObject::GameObject(Scene* scene, std::string n)
-    : name(std::move(n)), scene_(scene), id_(scene ? scene->NextInstanceId() : 0), transform_(*this) {
-  LiveObjects().insert(this);
-  LiveTransforms().insert(&transform_);
+    : name(std::move(n)), scene_(scene), handles_(scene ? &scene->engine().handles() : nullptr),
+      id_(scene ? scene->NextInstanceId() : 0), transform_(*this) {
+  if (handles_) handleRef_ = handles_->Acquire(this);
 }
 
 GameObject::~GameObject() {
-  // Components go first, while the object still counts as live for their destructors.
+  // Components go first, while handles to the object still resolve for their destructors.
   components_.clear();
-  LiveObjects().erase(this);
-  LiveTransforms().erase(&transform_);
+  if (handles_) handles_->Release(handleRef_);
 }
-
-bool GameObject::IsLive(const GameObject* o) { return o && LiveObjects().count(o) > 0; }
-bool Transform::IsLive(const Transform* t) { return t && LiveTransforms().count(t) > 0; }
 
 GameObject* GameObject::root() {
   GameObject* o = this;
@@ -274,6 +260,7 @@ GameObject* GameObject::Find(std::string_view nameOrPath) { return Engine::Get()
 Component* AddComponentForType(GameObject& o, const TypeInfo&, std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->owner_ = &o;
+  if (o.handles_) raw->handleRef_ = o.handles_->Acquire(raw);
   o.components_.push_back(std::move(c));
   if (o.scene_ && !o.asset_) {
     o.scene_->RegisterComponent(raw);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
 #include "engine/Routine.h"
@@ -21,9 +22,6 @@ class Transform {
 
   GameObject* gameObject() const { return &owner_; }
   Transform* parent() const;
-  // True while `t` is the transform of an object that has not been freed (for
-  // components that keep other objects' transforms, such as camera targets).
-  static bool IsLive(const Transform* t);
 
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
@@ -88,6 +86,8 @@ class Component {
   virtual const TypeInfo& GetTypeInfo() const = 0;
 
   GameObject* gameObject() const { return owner_; }
+  // This component's slot (empty until it is added to an object).
+  const HandleRef& handleRef() const { return handleRef_; }
   Transform& transform() const;
   const std::string& name() const;
   const std::string& tag() const;
@@ -126,6 +126,7 @@ class Component {
   friend class Scene;
   friend Component* AddComponentForType(GameObject&, const TypeInfo&, std::unique_ptr<Component>);
   GameObject* owner_ = nullptr;
+  HandleRef handleRef_;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
@@ -144,6 +145,7 @@ class GameObject {
   std::string tag = "Untagged";
 
   int instanceId() const { return id_; }
+  const HandleRef& handleRef() const { return handleRef_; }
   Scene* scene() const { return scene_; }
   bool isAsset() const { return asset_; }  // a loaded template, not part of the scene
   Transform& transform() { return transform_; }
@@ -174,11 +176,6 @@ class GameObject {
   // Delivered by the physics layer to every enabled component.
   void SendCollisionEnter(const Collision& collision);
 
-  // True while `o` points at an object that has not been freed. State-machine
-  // variables and other stored references check it so that an object destroyed
-  // since they were set reads as none instead of as freed memory.
-  static bool IsLive(const GameObject* o);
-
   // Static look-ups in the current scene (creation order).
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
@@ -202,6 +199,8 @@ class GameObject {
   void DetachChild(GameObject* child);
 
   Scene* scene_;
+  HandleTable* handles_;  // the engine's, kept here: template assets outlive the scene
+  HandleRef handleRef_;
   int id_;
   Transform transform_;
   bool activeSelf_ = true;
@@ -215,6 +214,32 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<const Json> templateData_;
 };
+
+// --- Handles to scene types.
+
+template <>
+struct HandleTraits<GameObject> {
+  static HandleRef RefOf(const GameObject* o) { return o->handleRef(); }
+  static GameObject* From(void* slot) { return static_cast<GameObject*>(slot); }
+};
+
+// A transform lives exactly as long as its object, so it shares the object's slot.
+template <>
+struct HandleTraits<Transform> {
+  static HandleRef RefOf(const Transform* t) { return t->gameObject()->handleRef(); }
+  static Transform* From(void* slot) { return slot ? &static_cast<GameObject*>(slot)->transform() : nullptr; }
+};
+
+template <class T>
+struct HandleTraits<T, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static HandleRef RefOf(const T* c) { return c->handleRef(); }
+  static T* From(void* slot) { return slot ? static_cast<T*>(static_cast<Component*>(slot)) : nullptr; }
+};
+
+template <class T>
+T* ReferenceTarget<T, std::enable_if_t<std::is_base_of_v<Component, T>>>::Of(GameObject* o) {
+  return o ? o->GetComponent<T>() : nullptr;
+}
 
 // --- Template definitions.
 

@@ -5,13 +5,16 @@
 
 #include "engine/Engine.h"
 
-Camera* MultiTargetCamera::camera() const { return targetCamera ? targetCamera : GetComponent<Camera>(); }
+Camera* MultiTargetCamera::camera() const {
+  if (Camera* c = targetCamera) return c;
+  return GetComponent<Camera>();
+}
 
 bool MultiTargetCamera::ComputePose(Vector3& position, Quaternion& rotation) const {
   Vector3 lo(math::kInfinity), hi(-math::kInfinity);
   int n = 0;
   for (Transform* t : targets) {
-    if (!Transform::IsLive(t)) continue;  // a target object destroyed since it was set
+    if (!t) continue;  // a target object destroyed since it was set
     const Vector3 p = t->position();
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
@@ -30,7 +33,7 @@ bool MultiTargetCamera::ComputePose(Vector3& position, Quaternion& rotation) con
   // from the centre is then at depth d + z and needs |x| + padding <= (d + z) tanH.
   float d = minimumDistance;
   for (Transform* t : targets) {
-    if (!Transform::IsLive(t)) continue;  // a target object destroyed since it was set
+    if (!t) continue;  // a target object destroyed since it was set
     const Vector3 l = inv * (t->position() - centre);
     d = std::max(d, (std::fabs(l.x) + padding) / tanH - l.z);
     d = std::max(d, (std::fabs(l.y) + padding) / tanV - l.z);

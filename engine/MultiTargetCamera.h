@@ -17,10 +17,10 @@ class MultiTargetCamera : public Component {
   float maximumDistance = 200.0f;
   // 0 snaps; otherwise the fraction of the way moved per second (exponential).
   float smoothing = 0.0f;
-  std::vector<Transform*> targets;
-  Camera* targetCamera = nullptr;  // none: the Camera on this object
+  std::vector<Handle<Transform>> targets;  // a destroyed target is skipped
+  Handle<Camera> targetCamera;             // none: the Camera on this object
 
-  void SetTargets(std::vector<Transform*> t) { targets = std::move(t); }
+  void SetTargets(const std::vector<Transform*>& t) { targets.assign(t.begin(), t.end()); }
   Camera* camera() const;
   // Where the camera would go for the current targets (false when there are none).
   bool ComputePose(Vector3& position, Quaternion& rotation) const;

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Handle.h"
 #include "engine/Math.h"
 #include "engine/Value.h"
 
@@ -262,6 +263,60 @@ struct FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static Json Write(T* const& v, const SaveContext& s) { return v ? Json(s.Ref(OwnerOf(v))) : Json(); }
   static bool ToValue(T* const& v, Value& out) { out = Value(v ? OwnerOf(v) : nullptr); return true; }
   static bool FromValue(const Value& v, T*& out);
+};
+
+// What a reference string names, as the field's type: the object itself, its
+// transform, or its component of the type (null when it has none).
+template <class T, class Enable = void>
+struct ReferenceTarget;
+template <>
+struct ReferenceTarget<GameObject> {
+  static GameObject* Of(GameObject* o) { return o; }
+};
+template <>
+struct ReferenceTarget<Transform> {
+  static Transform* Of(GameObject* o) { return o ? TransformOf(o) : nullptr; }
+};
+template <class T>
+struct ReferenceTarget<T, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static T* Of(GameObject* o);  // defined with GameObject
+};
+inline GameObject* OwnerOf(GameObject* o) { return o; }
+
+// A handle field (see Handle.h) reads and writes the same reference strings as a
+// pointer field; what it names is resolved once the whole batch exists.
+template <class T>
+struct FieldTraits<Handle<T>> {
+  static std::string TypeName() {
+    if constexpr (std::is_same_v<T, GameObject>) return "GameObject";
+    else if constexpr (std::is_same_v<T, Transform>) return "Transform";
+    else return T::kTypeName;
+  }
+  static void Read(const Json& j, Handle<T>& out, LoadContext& ctx) {
+    if (j.is_null()) { out = nullptr; return; }
+    if (!j.is_string()) ThrowWrongType(ctx, "object reference (string path) or null", j);
+    const std::string ref = j.get<std::string>();
+    const std::string at = ctx.JsonPath();
+    ctx.DeferReference(ref, [&out, ref, at](GameObject* o) {
+      T* target = ReferenceTarget<T>::Of(o);
+      if constexpr (!std::is_same_v<T, GameObject> && !std::is_same_v<T, Transform>)
+        if (!target) throw SceneDataError(at, "dangling reference: '" + ref + "' has no " + T::kTypeName);
+      out = target;
+    });
+  }
+  static Json Write(const Handle<T>& v, const SaveContext& s) {
+    T* p = v.Get();
+    return p ? Json(s.Ref(OwnerOf(p))) : Json();
+  }
+  static bool ToValue(const Handle<T>& v, Value& out) {
+    T* p = v.Get();
+    out = Value(p ? OwnerOf(p) : nullptr);
+    return true;
+  }
+  static bool FromValue(const Value& v, Handle<T>& out) {
+    out = ReferenceTarget<T>::Of(v.AsObject());
+    return true;
+  }
 };
 
 template <class E>

@@ -68,6 +68,9 @@ class ActionParamBase {
 //   T = std::vector<std::string> / std::vector<float>: constant lists only.
 template <class T>
 class ActionParam : public ActionParamBase {
+  // Object constants are kept by handle, so they read as none once destroyed.
+  using Stored = std::conditional_t<std::is_same_v<T, GameObject*>, Handle<GameObject>, T>;
+
  public:
   ActionParam() : default_(), value_(), defaultNone_(kNoneByDefault), none_(kNoneByDefault) {}
   ActionParam(T defaultValue) : default_(defaultValue), value_(defaultValue) {}
@@ -78,7 +81,7 @@ class ActionParam : public ActionParamBase {
   void Set(const T& v);
   bool isNone() const { return !isVariable() && none_; }
   void SetConstant(const T& v) { variable_.clear(); value_ = v; none_ = false; set_ = true; }
-  void SetNone() { variable_.clear(); value_ = T(); none_ = true; set_ = true; }
+  void SetNone() { variable_.clear(); value_ = Stored(); none_ = true; set_ = true; }
   void ResetToDefault() { variable_.clear(); value_ = default_; none_ = defaultNone_; set_ = false; }
 
   // Scene data: a constant, {"var": "name"}, or null (none) where allowed.
@@ -90,8 +93,8 @@ class ActionParam : public ActionParamBase {
   static constexpr bool kList = std::is_same_v<T, std::vector<std::string>> || std::is_same_v<T, std::vector<float>>;
 
  private:
-  T default_;
-  T value_;
+  Stored default_;
+  Stored value_;
   bool defaultNone_ = false;
   bool none_ = false;
 };
@@ -386,8 +389,7 @@ T ActionParam<T>::Get() const {
     return value_;
   } else {
   if (!isVariable()) {
-    if constexpr (std::is_same_v<T, GameObject*>) return GameObject::IsLive(value_) ? value_ : nullptr;
-    else return value_;
+    return value_;
   }
   const Value v = state_machine_detail::VariableOf(machine(), variable_, jsonPath_);
   if constexpr (std::is_same_v<T, Value>) return v;
@@ -424,10 +426,10 @@ void ActionParam<T>::Read(const Json& j, LoadContext& ctx) {
   }
   state_machine_detail::ReadParamJson(j, ctx, TypeName(), kNoneByDefault, variable_, none_, [&](const Json& c) {
     if constexpr (std::is_same_v<T, Value>) state_machine_detail::ReadAnyJson(c, ctx, value_);
-    else if constexpr (!kList) FieldTraits<T>::Read(c, value_, ctx);
+    else if constexpr (!kList) FieldTraits<Stored>::Read(c, value_, ctx);
     none_ = false;
   });
-  if (none_) value_ = T();
+  if (none_) value_ = Stored();
 }
 
 template <class T>
@@ -435,5 +437,5 @@ Json ActionParam<T>::Write(const SaveContext& s) const {
   if (isVariable()) return Json{{"var", variable_}};
   if (none_) return Json();
   if constexpr (std::is_same_v<T, Value>) return state_machine_detail::WriteAnyJson(value_, s);
-  else return FieldTraits<T>::Write(value_, s);
+  else return FieldTraits<Stored>::Write(value_, s);
 }

@@ -83,10 +83,11 @@ Quaternion Value::AsQuaternion() const {
   return kind() == Kind::Quaternion ? std::get<Quaternion>(v_) : IdentityQuat();
 }
 
+Value::Value(GameObject* v) : v_(Handle<GameObject>(v)) {}
+
 GameObject* Value::AsObject() const {
   if (kind() != Kind::Object) return nullptr;
-  GameObject* o = std::get<GameObject*>(v_);
-  return GameObject::IsLive(o) ? o : nullptr;
+  return std::get<Handle<GameObject>>(v_).Get();
 }
 
 const char* Value::KindName(Kind kind) {

@@ -4,13 +4,15 @@
 #include <string>
 #include <variant>
 
+#include "engine/Handle.h"
 #include "engine/Math.h"
 
 class GameObject;
 
 class Value {
  public:
-  using Storage = std::variant<std::monostate, bool, int, float, std::string, Vector2, Vector3, Quaternion, GameObject*>;
+  using Storage = std::variant<std::monostate, bool, int, float, std::string, Vector2, Vector3, Quaternion,
+                               Handle<GameObject>>;
   enum class Kind { None, Bool, Int, Float, String, Vector2, Vector3, Quaternion, Object };
 
   Value() = default;
@@ -23,7 +25,8 @@ class Value {
   Value(const Vector2& v) : v_(v) {}
   Value(const Vector3& v) : v_(v) {}
   Value(const Quaternion& v) : v_(v) {}
-  Value(GameObject* v) : v_(v) {}
+  // Objects are held by handle: a value naming a destroyed object reads as none.
+  Value(GameObject* v);
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   bool IsNone() const { return v_.index() == 0; }

@@ -40,7 +40,10 @@ TEST(StaleReferences, AMachineWatchingADestroyedObjectReadsNone) {
   engine.RunFrames(3);  // would read freed memory if the variable kept the pointer
   EXPECT_EQ(watch->GetObject("foe"), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "GetField"));
-  EXPECT_FALSE(GameObject::IsLive(foe));
+  // A newer object in the freed slot is not the one the machine was given.
+  GameObject* newcomer = engine.scene().CreateObject("Newcomer");
+  newcomer->AddComponent<Health>();
+  EXPECT_EQ(watch->GetObject("foe"), nullptr);
 }
 
 }  // namespace
