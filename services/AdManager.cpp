@@ -125,7 +125,7 @@ void AdManager::LoadBanner() {
 
 void AdManager::SetBannerAreaActive(bool active) {
   // The area belongs to a scene; after a reload into a level without one it is gone.
-  if (BannerArea && GameObject::IsLive(BannerArea)) BannerArea->SetActive(active);
+  if (GameObject* area = BannerArea) area->SetActive(active);
 }
 
 void AdManager::ShowHideBanner(bool show, bool setShow) {
@@ -138,7 +138,7 @@ void AdManager::ShowHideBanner(bool show, bool setShow) {
     if (mediation) mediation->hideBanner();
     return;
   }
-  if (BannerArea && BannerActive()) {
+  if (!BannerArea.empty() && BannerActive()) {  // set once, even if its level has gone since
     SetBannerAreaActive(true);
     if (mediation) mediation->showBanner();
   }

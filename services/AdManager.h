@@ -26,7 +26,7 @@ class AdManager : public Component, private AdSdkListener {
   AdManager();
 
   // Editor-set: the screen area shown behind the banner.
-  GameObject* BannerArea = nullptr;
+  Handle<GameObject> BannerArea;
 
   // Kept for the scenes; the code never reads them.
   bool SkipOpened = false;

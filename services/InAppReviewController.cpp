@@ -66,7 +66,7 @@ void InAppReviewController::ShowRateUs() {
     StartCoroutine(LaunchReview());
     return;
   }
-  if (!RateUsPanel || !GameObject::IsLive(RateUsPanel)) {
+  if (!RateUsPanel) {
     Log::Warning("InAppReviewController.ShowRateUs: no RateUsPanel set; no rating prompt", gameObject());
     return;
   }

@@ -19,7 +19,7 @@ class InAppReviewController : public Component {
   static void Reflect(TypeBuilder<InAppReviewController>& t);
 
   // Editor-set: the game's rating panel, inactive until shown.
-  GameObject* RateUsPanel = nullptr;
+  Handle<GameObject> RateUsPanel;
 
   void ShowRateUs();
   bool GetShowRateUsAndroid() const;
