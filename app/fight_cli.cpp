@@ -1,9 +1,11 @@
 // `ragbrawl fight`: runs a level headless and reports what happened.
+#include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/LogOption.h"
+#include "app/cli/Progress.h"
 #include "app/runner/FightRunner.h"
 #include "engine/Log.h"
 
@@ -44,7 +46,17 @@ int RunFightCommand(int argc, char** argv) {
   Log::SetMinimumLevel(logLevel);
   try {
     FightSession session(options);
-    const FightReport report = session.Run();
+    if (const std::string why = WhyNoFight(session.engine().scene()); !why.empty())
+      return cl.Fail((options.level.empty() ? DefaultLevelPath() : options.level) + ": " + why);
+    cli::Progress progress("fight");
+    while (session.Step()) {
+      const double t = session.engine().clock().time;
+      char detail[96];
+      std::snprintf(detail, sizeof detail, "%.1f of at most %g s of game time", t, options.maxSeconds);
+      progress.Update(t / options.maxSeconds, detail);
+    }
+    progress.Done();
+    const FightReport report = session.Report();
     if (json) std::cout << FightReportJson(report) << std::endl;
     else std::cout << FightReportText(report) << std::flush;
   } catch (const FightSetupError& e) {

@@ -111,6 +111,8 @@ std::string Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Reports reach a pipe or a file line by line, as they are written.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (argc < 2) {
     std::fputs(Usage().c_str(), stderr);
     return 2;

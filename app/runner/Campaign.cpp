@@ -79,6 +79,12 @@ CampaignReport RunCampaign(const CampaignOptions& options) {
     engine.SetInputDriver(nullptr);
     throw FightSetupError(e.what());
   }
+  // Without both sides no level can be won, and the campaign would only stop at
+  // the time limit.
+  if (const std::string why = WhyNoFight(engine.scene()); !why.empty()) {
+    engine.SetInputDriver(nullptr);
+    throw FightSetupError(levelFile + ": " + why);
+  }
 
   CampaignReport report;
   report.seed = options.seed;
@@ -113,6 +119,7 @@ CampaignReport RunCampaign(const CampaignOptions& options) {
       continue;
     }
     const double now = engine.clock().time;
+    if (options.onFrame) options.onFrame(current.level, now - levelStart);
     if (wonAt < 0 && AnyDead(scene, {"Enemy", "Boss"}) && !AnyDead(scene, {"Player"})) wonAt = now;
     if (wonAt >= 0 && now >= wonAt + options.afterWinSeconds) {
       close("won");

@@ -4,6 +4,7 @@
 // campaign reloads the scene for the next level (or the level's flow reloads it
 // for a retry) and answers the rating panel when it opens (five stars, submit).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct CampaignOptions {
   double maxSecondsPerLevel = 300.0;  // game seconds before a level counts as unfinished
   double afterWinSeconds = 3.0;       // time left for the end-of-level moments before moving on
   float frameSeconds = 1.0f / 60.0f;
+  // Called after every frame with the level being played and its game seconds so far.
+  std::function<void(int level, double levelSeconds)> onFrame;
 };
 
 struct CampaignLevel {

@@ -121,7 +121,10 @@ void FightSession::OnHit(const LandedHit& hit) {
                      (target ? target->stats.name : std::string("?"));
   if (hit.struckPart) line += " on " + hit.struckPart->name;
   if (hit.striker) line += " by " + hit.striker->name;
-  if (std::isfinite(hit.remainingHealth)) line += ", health " + Fixed(std::max(hit.remainingHealth, 0.0f), 2);
+  // The health shown is the struck fighter's, after the hit.
+  if (std::isfinite(hit.remainingHealth))
+    line += ", " + (target ? target->stats.name : std::string("target")) + " health " +
+            Fixed(std::max(hit.remainingHealth, 0.0f), 2);
   Note(line);
 }
 
@@ -155,14 +158,17 @@ void FightSession::Note(const std::string& line) {
 void FightSession::Observe() {
   const double dt = engine_->clock().deltaTime;
   for (auto& f : fighters_) {
-    const float health = HealthOf(f.hits);
-    f.stats.health = health;
+    // The bar's value overshoots below zero on the last hit; health itself ends at
+    // zero, and every report (timeline, JSON, trace) shows that same value.
+    f.stats.health = std::max(HealthOf(f.hits), 0.0f);
     const bool dead = f.hits && f.hits->dead;
     if (dead && !f.wasDead) Note(f.stats.name + " is down");
     if (!dead && f.wasDead) Note(f.stats.name + " is back");
     f.wasDead = dead;
     f.stats.dead = dead;
-    if (f.body->Fall) f.stats.lyingSeconds += dt;
+    // Lying: fallen over by the fighter's own rule, or down. A downed fighter is a
+    // limp ragdoll whose frame routine no longer updates its fall flag.
+    if (f.body->Fall || dead) f.stats.lyingSeconds += dt;
     for (GameObject* part : f.body->PlayerParts)
       if (part && !Finite(part->transform())) finite_ = false;
   }
@@ -249,6 +255,24 @@ FightReport FightSession::Report() const {
   r.wallSeconds = wallSeconds_;
   r.timeline = timeline_;
   return r;
+}
+
+std::string WhyNoFight(Scene& scene) {
+  int players = 0, enemies = 0;
+  std::string found;
+  for (GameObject* o : scene.objects()) {
+    if (!o->GetComponent<RagdollCharacter>()) continue;
+    const bool beatable = o->GetComponent<HitController>() != nullptr;
+    found += (found.empty() ? "" : ", ") + o->name + " tagged " + (o->tag.empty() ? "(none)" : o->tag) +
+             (beatable ? "" : " without a HitController");
+    if (!beatable) continue;
+    if (FightSession::IsPlayerSide(o->tag)) ++players;
+    else if (FightSession::IsEnemySide(o->tag)) ++enemies;
+  }
+  if (players > 0 && enemies > 0) return {};
+  std::string why = "it cannot hold a fight: it needs a fighter (RagdollCharacter and HitController) tagged Player "
+                    "and one tagged Enemy or Boss, and it has ";
+  return why + (found.empty() ? "no fighter" : found);
 }
 
 std::string FightReportJson(const FightReport& r) {

@@ -115,5 +115,10 @@ class FightSession {
   Hand::HitObserver previousObserver_;
 };
 
+// Why the loaded scene cannot hold a fight, or empty when it can: a fight needs a
+// fighter (a RagdollCharacter with a HitController, so it can be beaten) on the
+// player's side (tag Player) and one on the enemy's (tag Enemy or Boss).
+std::string WhyNoFight(Scene& scene);
+
 std::string FightReportJson(const FightReport& r);
 std::string FightReportText(const FightReport& r);

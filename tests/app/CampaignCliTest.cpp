@@ -144,6 +144,22 @@ TEST_F(CampaignCli, BadOptionsExitTwo) {
   }
 }
 
+TEST_F(CampaignCli, StoppingEarlyExitsNonZeroAfterTheReport) {
+  const CliResult r = Run("campaign --levels 3 --level-seconds 2 --json");
+  EXPECT_EQ(r.code, 1) << r.err;
+  const Json j = Json::parse(r.out);  // the report of what was played still comes
+  ASSERT_EQ(j["levels"].size(), 1u);
+  EXPECT_EQ(j["levels"][0]["result"], "unfinished");
+  EXPECT_EQ(r.err, "ragbrawl campaign: stopped at level 1 of 3: not won within 2 s of game time\n");
+}
+
+TEST_F(CampaignCli, LevelsThatCannotBeWonAreRefusedAtOnce) {
+  const CliResult r = Run("campaign --levels 2 --level assets/levels/solo.json");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("solo.json: it cannot hold a fight"), std::string::npos) << r.err;
+}
+
 TEST_F(CampaignCli, ConfigGetAnswersWhatTheTypedGetterReturns) {
   const std::string settings = dir.Write(
       "settings.json", R"({"tag": "t", "data": {"keys": ["a", "b", "c", "big"], "values": [" -7 ", "1,000.5", "TRUE", "2147483648"]}})");

@@ -111,9 +111,10 @@ TEST_F(FightCli, WithoutInputTheBotFightsAndIdleStandsStill) {
 }
 
 TEST_F(FightCli, ScriptedStickWalksThePlayerAlongTheLine) {
-  const std::string csv = dir.Write("walk.csv", "t,stick_x,stick_y,keys\n0,0,0,\n0.5,1,0,\n3.5,0,0,\n");
+  // Backing away from the arena's enemy along the walled floor.
+  const std::string csv = dir.Write("walk.csv", "t,stick_x,stick_y,keys\n0,0,0,\n0.5,-1,0,\n3.5,0,0,\n");
   const std::string trace = (dir.path() / "trace.csv").string();
-  const CliResult r = Fight("--level assets/levels/solo.json --seconds 5 --input " + csv + " --trace " + trace);
+  const CliResult r = Fight("--seconds 5 --input " + csv + " --trace " + trace);
   ASSERT_EQ(r.code, 0) << r.err;
   std::ifstream in(trace);
   std::string line;
@@ -131,7 +132,56 @@ TEST_F(FightCli, ScriptedStickWalksThePlayerAlongTheLine) {
     if (first) firstZ = z, first = false;
     lastZ = z;
   }
-  EXPECT_GT(lastZ - firstZ, 3.0f);
+  EXPECT_GT(firstZ - lastZ, 3.0f);
+}
+
+TEST_F(FightCli, LevelsWithoutTwoSidesAreRefusedAtOnce) {
+  const struct {
+    std::string level;
+    std::string reason;
+  } cases[] = {
+      {"assets/levels/solo.json", "assets/levels/solo.json: it cannot hold a fight"},
+      {"assets/levels/demo.json", "and it has no fighter"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Fight("--level " + c.level);
+    EXPECT_EQ(r.code, 2) << c.level;
+    EXPECT_TRUE(r.out.empty()) << c.level;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(FightCli, TextAndJsonTellTheSameFight) {
+  // Seed 2 ends with the enemy down: its bar overshoots below zero on the last hit.
+  const CliResult text = Fight("--seed 2");
+  const CliResult json = Fight("--seed 2 --json");
+  ASSERT_EQ(text.code, 0) << text.err;
+  const Json j = Json::parse(json.out);
+  ASSERT_FALSE(j["winner"].is_null());
+  int downed = 0;
+  for (const auto& f : j["fighters"]) {
+    const std::string name = f["name"];
+    const double health = f["health"];
+    EXPECT_GE(health, 0.0) << name;
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "  %s [%s]: health %.2f", name.c_str(), f["tag"].get<std::string>().c_str(),
+                  health);
+    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
+    if (f["dead"].get<bool>()) {
+      ++downed;
+      // It lies from the moment it is down until the run ends two seconds later.
+      EXPECT_GE(f["lying_seconds"].get<double>(), 2.0 - 1e-6) << name;
+    }
+    // Every hit line names whose health it shows.
+    EXPECT_NE(text.out.find("-> " + name + " on "), std::string::npos) << name;
+  }
+  EXPECT_EQ(downed, 1);
+  std::istringstream lines(text.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" hit: ") == std::string::npos) continue;
+    const std::string target = line.substr(line.find("-> ") + 3, line.find(" on ") - line.find("-> ") - 3);
+    EXPECT_NE(line.find(", " + target + " health "), std::string::npos) << line;
+  }
 }
 
 // Whole fights: the bot against the arena's enemy over twenty seeds.
