@@ -95,7 +95,7 @@ Layout ReadLayout(GameObject& generator) {
 
 void PrintText(const nlohmann::ordered_json& r) {
   std::cout << r["name"].get<std::string>() << ": " << r["planks"].size() << " planks, " << r["rails"].size()
-            << " moved rail tops, " << r["end_posts"].size() << " end posts\n";
+            << " rails, " << r["end_posts"].size() << " end posts (world positions in metres)\n";
   for (const auto& p : r["planks"]) {
     std::cout << "  " << p["name"].get<std::string>() << " at " << p["position"].dump()
               << (p["kinematic"].get<bool>() ? " kinematic" : "");
@@ -104,7 +104,12 @@ void PrintText(const nlohmann::ordered_json& r) {
   }
   for (const auto& p : r["rails"]) std::cout << "  rail " << p["name"].get<std::string>() << " at " << p["position"].dump() << '\n';
   for (const auto& p : r["end_posts"]) std::cout << "  post " << p["name"].get<std::string>() << " at " << p["position"].dump() << '\n';
-  if (r.contains("max_hinge_drift")) std::cout << "  max hinge drift " << r["max_hinge_drift"].dump() << '\n';
+  if (r.contains("final_positions")) {
+    std::cout << "after " << r["simulated_seconds"].dump() << " s of simulation:\n";
+    for (const auto& [name, position] : r["final_positions"].items())
+      std::cout << "  " << name << " at " << position.dump() << '\n';
+    std::cout << "  largest hinge gap " << r["max_hinge_drift"].dump() << " m\n";
+  }
 }
 
 }  // namespace
@@ -138,6 +143,8 @@ int RunBridgeCommand(int argc, char** argv) {
   const Layout layout = ReadLayout(*generator);
   nlohmann::ordered_json r;
   r["name"] = generator->name;
+  // Positions are world positions (the generator object may be turned), lengths in metres.
+  r["units"] = "world positions and lengths in metres, time in seconds";
   r["planks"] = nlohmann::ordered_json::array();
   for (GameObject* p : layout.planks) {
     nlohmann::ordered_json j;
@@ -151,17 +158,14 @@ int RunBridgeCommand(int argc, char** argv) {
     j["hangs_from"] = from ? nlohmann::ordered_json(from->name) : nlohmann::ordered_json();
     r["planks"].push_back(j);
   }
+  // Every hand rail the planks carry, found by name under each plank (the
+  // generator moves the end planks' rail tops of a rope bridge; a rigid one
+  // keeps them where the template put them).
   r["rails"] = nlohmann::ordered_json::array();
-  if (o.rails && !o.rigid && !layout.planks.empty()) {
-    std::vector<std::string> paths = {"PlankFirst/LeftRail", "PlankFirst/RightRail"};
-    if (o.planks >= 2) {
-      paths.push_back("PlankLast/LeftRail");
-      paths.push_back("PlankLast/RightRail");
-    }
-    for (const auto& path : paths)
-      if (Transform* t = generator->transform().Find(path))
-        r["rails"].push_back({{"name", path}, {"position", Position(t->position())}});
-  }
+  for (GameObject* p : layout.planks)
+    for (const char* side : {"LeftRail", "RightRail"})
+      if (Transform* t = p->transform().Find(side))
+        r["rails"].push_back({{"name", p->name + "/" + side}, {"position", Position(t->position())}});
   r["end_posts"] = nlohmann::ordered_json::array();
   for (GameObject* p : layout.posts) r["end_posts"].push_back({{"name", p->name}, {"position", Position(p->transform().position())}});
 
@@ -172,6 +176,7 @@ int RunBridgeCommand(int argc, char** argv) {
     engine.onFrameEnd = [&] { drift = std::max(drift, probe.Measure()); };
     engine.RunGameSeconds(*o.simulate);
     engine.onFrameEnd = nullptr;
+    r["simulated_seconds"] = *o.simulate;
     nlohmann::ordered_json finals = nlohmann::ordered_json::object();
     for (GameObject* p : layout.planks) finals[p->name] = Position(p->transform().position());
     r["final_positions"] = finals;

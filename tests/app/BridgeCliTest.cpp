@@ -36,8 +36,39 @@ TEST_F(BridgeCli, RopeBridgeHangsFromItsKinematicEndsAndStaysConnected) {
   EXPECT_LT(j["max_hinge_drift"].get<double>(), 0.1);
 }
 
+TEST_F(BridgeCli, ListsEveryRailItFoundAtItsWorldPosition) {
+  const struct {
+    std::string args;
+    size_t rails;
+  } cases[] = {{"--planks 2 --rigid", 4}, {"--planks 5", 10}, {"--planks 5 --no-rails", 0}, {"--planks 3 --rigid --no-rails", 0}};
+  for (const auto& c : cases) {
+    const CliResult r = Bridge(c.args + " --json");
+    ASSERT_EQ(r.code, 0) << c.args << ": " << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["rails"].size(), c.rails) << c.args;
+    if (c.rails > 0) {
+      EXPECT_EQ(j["rails"][0]["name"], "PlankFirst/LeftRail") << c.args;
+    }
+  }
+  // The turned generator turns the rails a little (the generator reads its turn
+  // as a few degrees); the report follows them in world space.
+  const Json straight = Json::parse(Bridge("--planks 2 --json").out);
+  const Json turned = Json::parse(Bridge("--planks 2 --rotate-y 90 --json").out);
+  EXPECT_NE(straight["rails"][0]["position"], turned["rails"][0]["position"]);
+}
+
+TEST_F(BridgeCli, SimulationReportSaysItsUnitsAndWherePlanksEndedUp) {
+  const CliResult r = Bridge("--planks 4 --simulate 1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("(world positions in metres)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("after 1.0 s of simulation:\n  PlankFirst at ["), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("largest hinge gap "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" m\n"), std::string::npos) << r.out;
+}
+
 TEST_F(BridgeCli, BadFlagsGiveOneLineAndExitTwo) {
-  for (const std::string args : {"--planks x --json", "--gap", "--frobnicate --json"}) {
+  for (const std::string args : {"--planks x --json", "--gap", "--frobnicate --json", "--planks 2.5", "--gap 0",
+                                 "--rotate-y 400", "--simulate=-1"}) {
     const CliResult r = Bridge(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.err.find("ragbrawl bridge:"), std::string::npos) << args;
