@@ -13,14 +13,18 @@ namespace {
 
 const char* kUsage =
     "usage: ragbrawl fight [--level FILE] [--seed N] [--seconds MAX] [--input bot|idle|FILE]\n"
-    "                      [--trace FILE] [--settings FILE] [--ads FILE] [--analytics FILE] [--json]\n"
+    "                      [--trace FILE] [--poses FILE] [--after S] [--settings FILE] [--ads FILE]\n"
+    "                      [--analytics FILE] [--json]\n"
     "                      [--log info|warning|error]\n"
     "  Runs the level (default assets/levels/arena.json) in headless frames of 1/60 s until MAX\n"
-    "  seconds of game time (default 120, at most 86400) or 2 s after one side is all down.\n"
+    "  seconds of game time (default 120, at most 86400) or S seconds (--after, default 2) after\n"
+    "  one side is all down.\n"
     "  --input   bot (default): the built-in player bot, using only the stick and keys;\n"
     "            idle: no input at all; FILE: an input script (CSV t,stick_x,stick_y,keys)\n"
     "  --seed    any whole number from 0 to 18446744073709551615 (default 1)\n"
     "  --trace   one CSV row per fighter per frame\n"
+    "  --poses   every frame's pose and collider of every rigid body, as JSON lines\n"
+    "            (ragbrawl poses measure FILE reads them)\n"
     "  --json    one JSON object instead of the timeline; the same level, seed and input give\n"
     "            the same output, except wall_seconds (the wall-clock time the run took)\n";
 
@@ -37,6 +41,8 @@ int RunFightCommand(int argc, char** argv) {
       .Real("--seconds", options.maxSeconds, cli::Above(0), 86400)
       .Text("--input", options.input)
       .Text("--trace", options.trace)
+      .Text("--poses", options.poses)
+      .Real("--after", options.afterDeathSeconds, cli::Above(0), 86400)
       .Text("--settings", options.settings)
       .Text("--ads", options.ads)
       .Text("--analytics", options.analytics)

@@ -92,6 +92,7 @@ const Command kCommands[] = {
     {"gestures", "gesture sets against stick traces: detect, practice", RunGesturesCommand},
     {"config", "remote settings: get one typed value, list the stored keys", RunConfigCommand},
     {"bridge", "build a rope bridge and print its layout", RunBridgeCommand},
+    {"poses", "measure the motion in full-pose traces (fight --poses)", RunPosesCommand},
     {"demo", "run any engine level headless and print its state", RunDemoCommand},
 };
 

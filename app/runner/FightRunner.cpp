@@ -8,14 +8,17 @@
 
 #include "app/runner/InputScript.h"
 #include "app/runner/PlayerBot.h"
+#include "app/runner/PoseTrace.h"
 #include "camera/Module.h"
 #include "combat/Hand.h"
 #include "combat/HitController.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Module.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/Module.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "fighter/Module.h"
 #include "fighter/RagdollCharacter.h"
 #include "gestures/Module.h"
@@ -100,6 +103,11 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
     if (!trace_) throw FightSetupError(options_.trace + ": cannot write the trace file");
     trace_ << "t,fighter,pelvis_x,pelvis_y,pelvis_z,body_y,com_x,com_y,com_z,facing_z,fall,falling,walk_f,walk_b,"
               "health,dead,stunned\n";
+  }
+  if (!options_.poses.empty()) {
+    posesFile_.open(options_.poses, std::ios::binary | std::ios::trunc);
+    if (!posesFile_) throw FightSetupError(options_.poses + ": cannot write the pose trace file");
+    StartPoseTrace();
   }
 }
 
@@ -193,6 +201,38 @@ void FightSession::WriteTrace() {
   }
 }
 
+// A new level (the first, or one reloaded by the level's flow) starts a new part of
+// the pose trace: its first line names the fighters' parts and the joints' rest poses.
+void FightSession::StartPoseTrace() {
+  std::vector<PoseTraceRig> rigs;
+  static const char* kRoles[RagdollCharacter::kPartCount] = {
+      "Body",          "Pelvis",       "UpperRightArm", "UpperLeftArm", "UpperRightLeg",
+      "LowerRightLeg", "RightFoot",    "UpperLeftLeg",  "LowerLeftLeg", "LeftFoot",
+      "ComMarker",     "ComPointer",   "CameraRig",     "LowerRightArm", "LowerLeftArm"};
+  for (const auto& f : fighters_) {
+    PoseTraceRig rig{f.stats.name, f.stats.tag, {}};
+    const auto& parts = f.body->PlayerParts;
+    for (size_t i = 0; i < parts.size() && i < RagdollCharacter::kPartCount; ++i)
+      rig.parts.emplace_back(kRoles[i], parts[i]);
+    auto add = [&](const char* role, Rigidbody* rb) {
+      rig.parts.emplace_back(role, rb ? rb->gameObject() : nullptr);
+    };
+    add("Head", f.body->Head);
+    add("RightHand", f.body->RightHand);
+    add("LeftHand", f.body->LeftHand);
+    rigs.push_back(std::move(rig));
+  }
+  poses_ = std::make_unique<PoseTraceWriter>(engine_->scene(), posesFile_, std::move(rigs));
+}
+
+void FightSession::WritePoses() {
+  if (!poses_) return;
+  std::vector<PoseTraceFighter> states;
+  states.reserve(fighters_.size());
+  for (const auto& f : fighters_) states.push_back({f.stats.name, f.stats.tag, f.stats.dead, f.stats.health});
+  poses_->WriteFrame(engine_->clock().time, Input::stick(), states);
+}
+
 bool FightSession::Step() {
   if (finished_) return false;
   engine_->RunFrame(options_.frameSeconds);
@@ -200,9 +240,11 @@ bool FightSession::Step() {
     levelLoadsSeen_ = engine_->levelLoadCount();
     Note("level reloaded");
     FindFighters();
+    if (poses_) StartPoseTrace();
   }
   Observe();
   WriteTrace();
+  WritePoses();
 
   const double now = engine_->clock().time;
   if (sideDeadAt_ < 0) {
@@ -231,6 +273,7 @@ bool FightSession::Step() {
   if (sideDeadAt_ >= 0 && now >= sideDeadAt_ + options_.afterDeathSeconds - 1e-9) finished_ = true;
   if (finished_) {
     if (trace_) trace_.flush();
+    if (posesFile_.is_open()) posesFile_.flush();
     wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
   }
   return !finished_;

@@ -30,6 +30,7 @@ struct FightOptions {
   double maxSeconds = 120.0;  // game seconds
   std::string input = "idle"; // "idle", "bot" or a CSV file
   std::string trace;          // CSV trace file, empty = none
+  std::string poses;          // full-pose trace (JSON lines), empty = none
   std::string settings;       // remote settings document, empty = none
   std::string ads;            // simulated ad network settings, empty = defaults
   std::string analytics;      // JSON-lines analytics output, empty = none
@@ -96,6 +97,8 @@ class FightSession {
   void FindFighters();
   void Observe();
   void WriteTrace();
+  void StartPoseTrace();
+  void WritePoses();
   void Note(const std::string& line);
   void OnHit(const LandedHit& hit);
 
@@ -104,6 +107,8 @@ class FightSession {
   std::unique_ptr<InputDriver> driver_;
   std::vector<Fighter> fighters_;
   std::ofstream trace_;
+  std::ofstream posesFile_;
+  std::unique_ptr<class PoseTraceWriter> poses_;
   bool finite_ = true;
   bool finished_ = false;
   double sideDeadAt_ = -1;

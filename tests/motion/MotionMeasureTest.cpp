@@ -1,0 +1,223 @@
+// The motion figures computed from small made-up pose traces whose answers are
+// known, so a wrong sign, unit or frame in the measuring shows up here and not
+// as a mysterious figure on a real fight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/runner/MotionMeasure.h"
+
+namespace {
+
+using nlohmann::json;
+
+json V(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
+json Q(const Quaternion& q) { return json::array({q.x, q.y, q.z, q.w}); }
+
+// A fighter "F" of boxes: pelvis, body, two feet, a forearm and a hand, posed per frame.
+struct Pose {
+  Vector3 pelvis{0, 0.94f, 0};
+  Quaternion pelvisQ = IdentityQuat();
+  Quaternion bodyQ = IdentityQuat();
+  Vector3 body{0, 1.27f, 0};
+  Vector3 feet[2] = {{0.1f, 0.04f, 0.1f}, {-0.1f, 0.04f, -0.1f}};
+  Quaternion handQ = IdentityQuat();
+  Vector3 hand{0.24f, 0.85f, 0};
+  Vector3 forearm{0.24f, 1.03f, 0};
+  Quaternion forearmQ = IdentityQuat();
+  Vector2 stick{0, 0};
+  bool dead = false;
+};
+
+json Box(const std::string& name, const Vector3& p, const Quaternion& q, const Vector3& size) {
+  return {{"name", name}, {"p", V(p)}, {"q", Q(q)}, {"shape", "box"}, {"size", V(size)}, {"center", V(Vector3(0))}};
+}
+
+json Frame(double t, const Pose& p, bool header) {
+  json line;
+  line["t"] = t;
+  line["stick"] = json::array({p.stick.x, p.stick.y});
+  line["bodies"] = json::array({Box("F/Pelvis", p.pelvis, p.pelvisQ, {0.3f, 0.16f, 0.2f}),
+                                Box("F/Body", p.body, p.bodyQ, {0.32f, 0.48f, 0.2f}),
+                                Box("F/RightFoot", p.feet[0], IdentityQuat(), {0.1f, 0.08f, 0.24f}),
+                                Box("F/LeftFoot", p.feet[1], IdentityQuat(), {0.1f, 0.08f, 0.24f}),
+                                Box("F/LowerRightArm", p.forearm, p.forearmQ, {0.08f, 0.26f, 0.08f}),
+                                Box("F/RightHand", p.hand, p.handQ, {0.09f, 0.09f, 0.09f})});
+  line["fighters"] = json::array({{{"name", "F"}, {"tag", "Player"}, {"dead", p.dead}, {"health", 1}}});
+  if (header) {
+    line["rig"] = json::array({{{"fighter", "F"},
+                                {"tag", "Player"},
+                                {"parts",
+                                 {{"Body", "F/Body"},
+                                  {"Pelvis", "F/Pelvis"},
+                                  {"RightFoot", "F/RightFoot"},
+                                  {"LeftFoot", "F/LeftFoot"},
+                                  {"LowerRightArm", "F/LowerRightArm"},
+                                  {"RightHand", "F/RightHand"}}}}});
+    // An elbow-like hinge on the hand (twist -150..5 about X) and a rigid hand anchor.
+    line["joints"] = json::array({{{"body", "F/RightHand"},
+                                   {"connected", "F/LowerRightArm"},
+                                   {"type", "configurable"},
+                                   {"anchor", V({0, 0, 0})},
+                                   {"connectedAnchor", V({0, -0.18f, 0})},
+                                   {"axis", V({1, 0, 0})},
+                                   {"secondaryAxis", V({0, 1, 0})},
+                                   {"rest", Q(IdentityQuat())},
+                                   {"angularMotion", {1, 1, 1}},
+                                   {"linearMotion", {0, 0, 0}},
+                                   {"limits", {-150, 5, 30, 5}}}});
+  }
+  return line;
+}
+
+struct TraceText {
+  std::ostringstream out;
+  double t = 0;
+  bool first = true;
+  void Add(const Pose& p) {
+    t += 1.0 / 60.0;
+    out << Frame(t, p, first).dump() << "\n";
+    first = false;
+  }
+  std::vector<PoseTrace> Read() {
+    std::istringstream in(out.str());
+    return PoseTrace::ReadAll(in, "made-up");
+  }
+  MotionFigures Measure() { return MeasureMotion(Read().at(0)); }
+};
+
+TEST(MotionMeasure, IdleLeanIsSignedTowardTheFacingAndWaitsForTheStickToSettle) {
+  struct Case {
+    float tiltAboutX;  // degrees; a positive turn about X takes the body's up toward +Z
+    float pelvisYaw;   // 0 faces +Z, 180 faces -Z
+    float expectLean;  // forward positive
+  };
+  const Case cases[] = {{10, 0, 10}, {-10, 0, -10}, {10, 180, -10}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    TraceText trace;
+    Pose p;
+    p.bodyQ = AngleAxis(c.tiltAboutX, {1, 0, 0});
+    p.pelvisQ = AngleAxis(c.pelvisYaw, {0, 1, 0});
+    for (int i = 0; i < 180; ++i) trace.Add(p);  // 3 s standing
+    const MotionFigures m = trace.Measure();
+    ASSERT_EQ(m.fighters.size(), 1u);
+    EXPECT_NEAR(m.fighters[0].idleLeanMaxDeg, c.expectLean, 0.05f) << c.tiltAboutX << " " << c.pelvisYaw;
+    // The first 1.5 s count as settling.
+    EXPECT_NEAR(m.fighters[0].idleSeconds, 1.5, 0.05);
+  }
+}
+
+TEST(MotionMeasure, WalkingCountsEachFootsStepsLiftAndPlantedSlide) {
+  TraceText trace;
+  Pose p;
+  p.stick = {1, 0};
+  // The right foot lifts 8 cm every half second; the left lifts 4 cm and slides 10 cm while down.
+  for (int i = 0; i < 300; ++i) {
+    const double t = (i + 1) / 60.0;
+    const double phase = std::fmod(t, 0.5);
+    p.feet[0].y = 0.04f + (phase < 0.2 ? float(0.08 * std::sin(phase / 0.2 * math::kPi)) : 0.0f);
+    const double phaseL = std::fmod(t + 0.25, 0.5);
+    p.feet[1].y = 0.04f + (phaseL < 0.2 ? float(0.04 * std::sin(phaseL / 0.2 * math::kPi)) : 0.0f);
+    if (phaseL >= 0.2) p.feet[1].z = -0.1f + float((phaseL - 0.2) / 0.3 * 0.1);
+    trace.Add(p);
+  }
+  const GaitFigures g = trace.Measure().fighters.at(0).forward;
+  EXPECT_NEAR(g.seconds, 4.5, 0.05);  // the first half second of a walk is left out
+  EXPECT_GE(g.steps[0], 8);
+  EXPECT_GE(g.steps[1], 8);
+  EXPECT_NEAR(g.minLift[0], 0.08f, 0.005f);
+  EXPECT_NEAR(g.minLift[1], 0.04f, 0.005f);
+  EXPECT_NEAR(g.LiftRatio(), 2.0f, 0.15f);
+  EXPECT_NEAR(g.maxSlide[0], 0.0f, 1e-4f);
+  EXPECT_NEAR(g.maxSlide[1], 0.1f, 0.01f);
+
+  // The same stick pushing away from the facing is a backward walk.
+  TraceText back;
+  p.pelvisQ = AngleAxis(180, {0, 1, 0});
+  for (int i = 0; i < 120; ++i) back.Add(p);
+  const FighterFigures f = back.Measure().fighters.at(0);
+  EXPECT_GT(f.backward.seconds, 1.0);
+  EXPECT_EQ(f.forward.seconds, 0.0);
+}
+
+TEST(MotionMeasure, KnockOutRestAndKnockDownGetUpTimes) {
+  TraceText trace;
+  Pose p;
+  for (int i = 0; i < 60; ++i) trace.Add(p);  // 1 s standing
+  // Knocked down: lying flat (pelvis level with the body) for 2 s, then up again.
+  Pose lying = p;
+  lying.pelvis.y = 0.15f;
+  lying.body = {0, 0.15f, 0.4f};
+  for (int i = 0; i < 120; ++i) trace.Add(lying);
+  for (int i = 0; i < 60; ++i) trace.Add(p);
+  // Knocked out: down and dead, the hand still swinging for 1.5 s, then still.
+  Pose ko = lying;
+  ko.dead = true;
+  for (int i = 0; i < 300; ++i) {
+    ko.hand.z = i < 90 ? 0.3f * std::sin(float(i) * 0.5f) : ko.hand.z;
+    trace.Add(ko);
+  }
+  const FighterFigures f = trace.Measure().fighters.at(0);
+  EXPECT_EQ(f.knockDowns, 1);
+  EXPECT_EQ(f.gotUpInTime, 1);
+  EXPECT_NEAR(f.longestDownSeconds, 2.0, 0.05);
+  ASSERT_TRUE(f.knockOut.has_value());
+  EXPECT_NEAR(f.knockOut->downAt, 4.0, 0.05);
+  EXPECT_NEAR(f.knockOut->restAfter, 1.5, 0.05);
+  EXPECT_LT(f.knockOut->maxSpeedAfterRest, 1e-3f);
+  EXPECT_NEAR(f.knockOut->maxPelvisAfterRest, 0.15f, 1e-3f);
+  EXPECT_NEAR(f.lyingSeconds, 2.0, 0.05);  // dead time is not living time
+}
+
+TEST(MotionMeasure, HandStretchAndJointLimitExcess) {
+  TraceText trace;
+  Pose p;
+  trace.Add(p);
+  // The hand pulled 3 cm off its anchor, and turned 20 degrees past the +5 degree twist limit.
+  Pose bent = p;
+  bent.hand.z += 0.03f;
+  bent.handQ = AngleAxis(25, {1, 0, 0});
+  trace.Add(bent);
+  // Inside the limits, by the other sign of twist.
+  Pose inside = p;
+  inside.handQ = AngleAxis(-100, {1, 0, 0});
+  trace.Add(inside);
+  const FighterFigures f = trace.Measure().fighters.at(0);
+  EXPECT_NEAR(f.limitExcessDeg, 20.0f, 0.1f);
+  EXPECT_EQ(f.limitJoint, "F/RightHand twist");
+  EXPECT_NEAR(f.handStretch, 0.03f, 1e-4f);
+}
+
+TEST(MotionMeasure, FloorPenetrationOfTheDeepestCorner) {
+  TraceText trace;
+  Pose p;
+  p.feet[0].y = 0.02f;  // box 8 cm high: its bottom 2 cm below the floor
+  trace.Add(p);
+  EXPECT_NEAR(trace.Measure().fighters.at(0).penetration, 0.02f, 1e-4f);
+}
+
+TEST(MotionMeasure, EachLevelLoadIsItsOwnTraceAndBadLinesNameTheirPlace) {
+  TraceText trace;
+  Pose p;
+  for (int i = 0; i < 10; ++i) trace.Add(p);
+  trace.first = true;  // the level reloaded: a new header
+  for (int i = 0; i < 5; ++i) trace.Add(p);
+  const std::vector<PoseTrace> parts = trace.Read();
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].frames.size(), 10u);
+  EXPECT_EQ(parts[1].frames.size(), 5u);
+  EXPECT_EQ(parts[1].source, "made-up#2");
+
+  std::istringstream bad(trace.out.str() + "{\"t\": 1, \"bodies\": 3}\n");
+  try {
+    PoseTrace::ReadAll(bad, "poses.jsonl");
+    FAIL() << "a bad line was accepted";
+  } catch (const PoseTraceError& e) {
+    EXPECT_NE(std::string(e.what()).find("poses.jsonl:16:"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
