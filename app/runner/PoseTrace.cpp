@@ -31,6 +31,9 @@ void Describe(const Collider& c, json& out) {
 }
 
 json Motion(int x, int y, int z) { return json::array({x, y, z}); }
+json Motion(physics::JointMotion x, physics::JointMotion y, physics::JointMotion z) {
+  return Motion(static_cast<int>(x), static_cast<int>(y), static_cast<int>(z));
+}
 
 }  // namespace
 

@@ -29,7 +29,7 @@ std::vector<nlohmann::json> ReadLines(const std::string& path) {
 
 TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
   const std::string poses = (dir.path() / "arena.jsonl").string();
-  const CliResult r = Run("fight --seconds 1 --poses " + poses);
+  const CliResult r = Run("fight --input idle --seconds 1 --poses " + poses);
   ASSERT_EQ(r.code, 0) << r.err;
   const auto lines = ReadLines(poses);
   ASSERT_EQ(lines.size(), 60u);  // one line per rendered frame of 1/60 s
@@ -76,7 +76,7 @@ TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
 
 TEST_F(PosesCli, MeasuringTheTraceOfAStandingArenaFindsItStillAndWithinItsJoints) {
   const std::string poses = (dir.path() / "idle.jsonl").string();
-  ASSERT_EQ(Run("fight --seconds 4 --poses " + poses).code, 0);
+  ASSERT_EQ(Run("fight --input idle --seconds 4 --poses " + poses).code, 0);
   const CliResult r = Run("poses measure " + poses + " --json");
   ASSERT_EQ(r.code, 0) << r.err;
   // One line per level load, then the summary.
@@ -103,7 +103,7 @@ TEST_F(PosesCli, BadTracesAndOptionsGiveOneClearLine) {
       {"poses measure " + garbage, "bad.jsonl:2: not JSON"},
       {"poses measure " + (dir.path() / "missing.jsonl").string(), "missing.jsonl: cannot read the pose trace"},
       {"poses measure", "no pose trace given"},
-      {"poses measure x --floor high", "--floor must be a number"},
+      {"poses measure x --floor high", "--floor high is not a number"},
       {"poses frobnicate", "unknown subcommand 'frobnicate'"},
       {"fight --poses " + (dir.path() / "no/such/dir/p.jsonl").string(), "cannot write the pose trace file"},
   };
