@@ -16,8 +16,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-fight: build
-	./$(BUILD)/bin/ragbrawl fight --input bot
+# Builds the program alone (not the tests and benchmarks) before the first fight.
+fight: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ragbrawl
+	./$(BUILD)/bin/ragbrawl fight
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
