@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 # of a large file can take close to 2 GB).
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 2000000)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
 
-.PHONY: deps configure build fight test test-sanitize bench clean
+.PHONY: deps configure build fight test test-sanitize bench docs clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -28,6 +28,11 @@ test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAGBRAWL_SANITIZE=ON -DRAGBRAWL_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Regenerates the documents made from the code (a test fails when they are stale).
+docs: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ragbrawl
+	./$(BUILD)/bin/ragbrawl components --markdown > docs/components.md
 
 bench: build
 	./$(BUILD)/bin/ragbrawl-bench

@@ -13,6 +13,7 @@ int RunConfigCommand(int argc, char** argv);
 int RunCampaignCommand(int argc, char** argv);
 int RunBridgeCommand(int argc, char** argv);
 int RunPosesCommand(int argc, char** argv);
+int RunComponentsCommand(int argc, char** argv);
 
 // Runs an engine level headless for `seconds` of game time and prints a short
 // summary (state machines, images, texts); `ragbrawl demo` and the default fight use it.

@@ -93,6 +93,7 @@ const Command kCommands[] = {
     {"config", "remote settings: get one typed value, list the stored keys", RunConfigCommand},
     {"bridge", "build a rope bridge and print its layout", RunBridgeCommand},
     {"poses", "measure the motion in full-pose traces (fight --poses)", RunPosesCommand},
+    {"components", "every component type and state-machine action the scene data can name", RunComponentsCommand},
     {"demo", "run any engine level headless and print its state", RunDemoCommand},
 };
 
@@ -100,10 +101,10 @@ std::string Usage() {
   std::string u = "usage: ragbrawl <command> [options]\ncommands:\n";
   for (const Command& c : kCommands) {
     char line[160];
-    std::snprintf(line, sizeof line, "  %-10s %s\n", c.name, c.summary);
+    std::snprintf(line, sizeof line, "  %-11s %s\n", c.name, c.summary);
     u += line;
   }
-  u += "  help       this text (also --help, -h); --version prints the version\n"
+  u += "  help        this text (also --help, -h); --version prints the version\n"
        "Every command answers --help (ragbrawl fight --help). Options take --name VALUE or\n"
        "--name=VALUE. Errors are one line on stderr, 'ragbrawl <command>: <reason>', exit code 2.\n";
   return u;

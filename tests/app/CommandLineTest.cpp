@@ -156,7 +156,7 @@ class EveryCommand : public ::testing::Test {
 };
 
 const char* const kCommands[] = {"fight",           "campaign",       "gestures", "gestures detect", "gestures practice",
-                                 "config",          "config get",     "config list", "bridge", "demo"};
+                                 "config",          "config get",     "config list", "bridge", "components", "demo"};
 
 TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   for (const std::string command : kCommands) {
