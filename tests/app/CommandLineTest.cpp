@@ -156,7 +156,8 @@ class EveryCommand : public ::testing::Test {
 };
 
 const char* const kCommands[] = {"fight",           "campaign",       "gestures", "gestures detect", "gestures practice",
-                                 "config",          "config get",     "config list", "bridge", "components", "demo"};
+                                 "config",          "config get",     "config list", "bridge", "components", "demo",
+                                 "poses",           "poses measure"};
 
 TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   for (const std::string command : kCommands) {
