@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 # of a large file can take close to 2 GB).
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 2000000)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
 
-.PHONY: deps configure build fight test test-sanitize bench docs clean
+.PHONY: deps configure build fight play test test-sanitize bench docs clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -20,6 +20,9 @@ build: configure
 fight: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target ragbrawl
 	./$(BUILD)/bin/ragbrawl fight
+
+play: build
+	./$(BUILD)/bin/ragbrawl play
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -12,6 +12,7 @@ int RunGesturesCommand(int argc, char** argv);
 int RunConfigCommand(int argc, char** argv);
 int RunCampaignCommand(int argc, char** argv);
 int RunBridgeCommand(int argc, char** argv);
+int RunPlayCommand(int argc, char** argv);  // viewer/cli/play_cli.cpp, when the window is built
 int RunPosesCommand(int argc, char** argv);
 int RunComponentsCommand(int argc, char** argv);
 

@@ -76,6 +76,7 @@ __attribute__((weak)) int RunGesturesCommand(int, char**) { return NotAvailable(
 __attribute__((weak)) int RunConfigCommand(int, char**) { return NotAvailable("config"); }
 __attribute__((weak)) int RunCampaignCommand(int, char**) { return NotAvailable("campaign"); }
 __attribute__((weak)) int RunBridgeCommand(int, char**) { return NotAvailable("bridge"); }
+__attribute__((weak)) int RunPlayCommand(int, char**) { return NotAvailable("play (the window)"); }
 
 namespace {
 
@@ -94,6 +95,7 @@ const Command kCommands[] = {
     {"bridge", "build a rope bridge and print its layout", RunBridgeCommand},
     {"poses", "measure the motion in full-pose traces (fight --poses)", RunPosesCommand},
     {"components", "every component type and state-machine action the scene data can name", RunComponentsCommand},
+    {"play", "the fight in a window: watch, play, replay a recording", RunPlayCommand},
     {"demo", "run any engine level headless and print its state", RunDemoCommand},
 };
 

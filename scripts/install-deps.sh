@@ -10,7 +10,9 @@ PACKAGES=(
   nlohmann-json3-dev   # scene, template and settings documents
   libgtest-dev libgmock-dev  # unit and behaviour tests
   libbenchmark-dev     # performance figures (bench/)
-  libstb-dev           # PNG loading for gesture textures
+  libstb-dev           # PNG loading for gesture textures, PNG screenshots of the window
+  libsdl2-dev libepoxy-dev libimgui-dev  # the window: SDL2, the OpenGL loader, Dear ImGui (+ backend sources)
+  libgl-dev libgl1-mesa-dri xvfb xauth   # OpenGL and Mesa's software renderer; a virtual display for window tests
 )
 
 missing=()

@@ -91,7 +91,8 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
   previousObserver_ = Hand::SetHitObserver([this](const LandedHit& hit) { OnHit(hit); });
 
   try {
-    engine_->LoadLevel(options_.level);
+    if (options_.levelDocument.is_null()) engine_->LoadLevel(options_.level);
+    else engine_->LoadLevelData(options_.levelDocument, options_.level);
   } catch (const SceneLoadError& e) {
     throw FightSetupError(e.what());
   }
@@ -233,9 +234,9 @@ void FightSession::WritePoses() {
   poses_->WriteFrame(engine_->clock().time, Input::stick(), states);
 }
 
-bool FightSession::Step() {
+bool FightSession::Step(float frameSeconds) {
   if (finished_) return false;
-  engine_->RunFrame(options_.frameSeconds);
+  engine_->RunFrame(frameSeconds);
   if (engine_->levelLoadCount() != levelLoadsSeen_) {
     levelLoadsSeen_ = engine_->levelLoadCount();
     Note("level reloaded");

@@ -26,6 +26,9 @@ class FightSetupError : public std::runtime_error {
 
 struct FightOptions {
   std::string level;          // level file; empty = the default arena
+  // When not null, the level's document itself (a replay carries it); `level`
+  // then only names it in reports and errors.
+  Json levelDocument;
   uint64_t seed = 1;
   double maxSeconds = 120.0;  // game seconds
   std::string input = "idle"; // "idle", "bot" or a CSV file
@@ -75,7 +78,10 @@ class FightSession {
 
   Engine& engine() { return *engine_; }
   // One rendered frame plus bookkeeping; false once the fight is over.
-  bool Step();
+  bool Step() { return Step(options_.frameSeconds); }
+  // A frame of the given length (the window runs frames at the display rate).
+  bool Step(float frameSeconds);
+  const FightOptions& options() const { return options_; }
   bool finished() const { return finished_; }
   FightReport Run();
   FightReport Report() const;

@@ -1,0 +1,186 @@
+#include "viewer/Hud.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "combat/HealthTarget.h"
+#include "combat/HitController.h"
+#include "engine/Camera.h"
+#include "engine/StateMachine.h"
+#include "engine/UI.h"
+#include "engine/VirtualJoystick.h"
+#include "fighter/RagdollCharacter.h"
+#include "services/AdNetwork.h"
+#include "services/InAppReviewController.h"
+#include "services/RateUsPanel.h"
+#include "viewer/WindowInput.h"
+
+namespace viewer {
+
+namespace {
+
+ImU32 ToImColor(const Color& c, float alpha = 1.0f) {
+  return IM_COL32(static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255),
+                  static_cast<int>(c.a * alpha * 255));
+}
+
+// Index of a fighter among the non-player fighters before it, for its colour.
+int EnemyIndex(Scene& scene, GameObject* fighter) {
+  int i = 0;
+  for (GameObject* o : scene.objects()) {
+    if (o == fighter) return i;
+    if (o->GetComponent<RagdollCharacter>() && o->tag != "Player" && o->tag != "Boss") ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int width, int height) {
+  std::vector<HealthBarView> out;
+  for (GameObject* bar : scene.FindGameObjectsWithTag("Healthbar")) {
+    if (!bar->activeInHierarchy()) continue;
+    HealthBarView b;
+    b.bar = bar;
+    if (auto* ht = bar->GetComponent<HealthTarget>()) b.fighter = ht->targetCharacter;
+    if (auto* fsm = bar->GetComponent<StateMachineComponent>(); fsm && fsm->HasVariable("tempValue"))
+      b.fill = std::clamp(fsm->GetFloat("tempValue"), 0.0f, 1.0f);
+    const Vector3 p = bar->transform().position();
+    // The rig writes screen pixels from the bottom-left with z the distance in
+    // front of the camera; a bar it never moved still sits at the origin.
+    b.placedByRig = p.z > 0.0f;
+    if (b.placedByRig) {
+      const float sx = Screen::width() > 0 ? static_cast<float>(width) / static_cast<float>(Screen::width()) : 1.0f;
+      const float sy = Screen::height() > 0 ? static_cast<float>(height) / static_cast<float>(Screen::height()) : 1.0f;
+      b.pixel = {p.x * sx, static_cast<float>(height) - p.y * sy};
+    } else if (b.fighter) {
+      auto* rc = b.fighter->GetComponent<RagdollCharacter>();
+      GameObject* marker = rc && rc->PlayerParts.size() > RagdollCharacter::kComMarker
+                               ? rc->PlayerParts[RagdollCharacter::kComMarker]
+                               : nullptr;
+      const Vector3 at = (marker ? marker->transform().position() : b.fighter->transform().position()) + Vector3(0, 1.3f, 0);
+      const Vector3 px = view.ToPixels(at, width, height);
+      b.pixel = {px.x, px.y};
+    }
+    b.color = b.fighter ? FighterColor(b.fighter->tag, EnemyIndex(scene, b.fighter)) : Color{0.8f, 0.8f, 0.8f, 1};
+    out.push_back(b);
+  }
+  return out;
+}
+
+void Hud::Draw(Scene& scene, const View& view, int width, int height, WindowInput& input) {
+  now_ = Engine::Get().clock().time;
+  bars_ = CollectHealthBars(scene, view, width, height);
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  DrawBars(dl);
+  DrawStick(dl, input, height);
+  DrawKeys(scene);
+  DrawGestures(scene, width, height);
+  DrawAd(width, height);
+  DrawRating(scene, input);
+}
+
+void Hud::DrawBars(ImDrawList* dl) {
+  const float w = 120.0f, h = 12.0f;
+  for (const auto& b : bars_) {
+    const ImVec2 a(b.pixel.x - w * 0.5f, b.pixel.y - h * 0.5f), z(b.pixel.x + w * 0.5f, b.pixel.y + h * 0.5f);
+    dl->AddRectFilled(a, z, IM_COL32(20, 20, 24, 220), 3.0f);
+    if (b.fill > 0) dl->AddRectFilled(a, ImVec2(a.x + w * b.fill, z.y), IM_COL32(60, 210, 80, 255), 3.0f);
+    dl->AddRect(a, z, ToImColor(b.color), 3.0f, 0, 2.0f);
+  }
+}
+
+void Hud::DrawStick(ImDrawList* dl, const WindowInput& input, int height) {
+  const DragStick& s = input.stick();
+  const float r = s.radius();
+  const Vector2 centre = s.active() ? s.origin() : Vector2(r * 1.6f, static_cast<float>(height) - r * 1.6f);
+  dl->AddCircleFilled(ImVec2(centre.x, centre.y), r, IM_COL32(255, 255, 255, 40), 48);
+  dl->AddCircle(ImVec2(centre.x, centre.y), r, IM_COL32(255, 255, 255, 120), 48, 2.0f);
+  const Vector2 d = s.direction();
+  dl->AddCircleFilled(ImVec2(centre.x + d.x * r, centre.y - d.y * r), r * 0.35f, IM_COL32(255, 255, 255, 170), 32);
+  // The trail of the stick, as the gesture detector sees it.
+  trail_.push_back(d);
+  while (trail_.size() > 45) trail_.pop_front();
+  for (size_t i = 1; i < trail_.size(); ++i) {
+    const Vector2 p0 = trail_[i - 1], p1 = trail_[i];
+    const int alpha = static_cast<int>(40 + 200 * i / trail_.size());
+    dl->AddLine(ImVec2(centre.x + p0.x * r, centre.y - p0.y * r), ImVec2(centre.x + p1.x * r, centre.y - p1.y * r),
+                IM_COL32(255, 220, 80, alpha), 3.0f);
+  }
+}
+
+void Hud::DrawKeys(Scene& scene) {
+  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
+  ImGui::SetNextWindowBgAlpha(0.45f);
+  ImGui::Begin("Keys", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove);
+  ImGui::TextUnformatted("stick: drag in the lower left");
+  for (GameObject* o : scene.objects()) {
+    auto* rc = o->GetComponent<RagdollCharacter>();
+    if (!rc || o->tag != "Player") continue;
+    ImGui::Text("%s: punch %s / %s, kick %s / %s", o->name.c_str(), rc->punchLeft.c_str(), rc->punchRight.c_str(),
+                rc->kickLeft.c_str(), rc->kickRight.c_str());
+  }
+  ImGui::TextUnformatted("K jump  L special  S slow  Space reload");
+  ImGui::End();
+}
+
+void Hud::OnGestureDetected(const std::string& name, const std::string& picture, double time) {
+  gestures_.push_back({name, picture, time});
+  while (gestures_.size() > 4) gestures_.pop_front();
+}
+
+void Hud::DrawGestures(Scene&, int width, int) {
+  while (!gestures_.empty() && gestures_.front().time < now_ - 3.0) gestures_.pop_front();
+  if (gestures_.empty()) return;
+  ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width) * 0.5f, 40), ImGuiCond_Always, ImVec2(0.5f, 0));
+  ImGui::SetNextWindowBgAlpha(0.6f);
+  ImGui::Begin("Gesture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+  for (auto it = gestures_.rbegin(); it != gestures_.rend(); ++it)
+    ImGui::Text("gesture: %s%s%s", it->name.c_str(), it->picture.empty() ? "" : "  picture ", it->picture.c_str());
+  ImGui::End();
+}
+
+void Hud::DrawAd(int width, int height) {
+  auto* ads = StudioBrisko::BKAdvertisementManager::Existing();
+  if (!ads || !ads->playing()) return;
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  dl->AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)), IM_COL32(10, 10, 30, 230));
+  const char* text = "Advertisement";
+  const ImVec2 ts = ImGui::CalcTextSize(text);
+  dl->AddText(ImVec2((static_cast<float>(width) - ts.x) * 0.5f, (static_cast<float>(height) - ts.y) * 0.5f),
+              IM_COL32(255, 255, 255, 255), text);
+}
+
+void Hud::DrawRating(Scene&, WindowInput& input) {
+  auto* review = StudioBrisko::InAppReviewController::Instance;
+  GameObject* panelObject = review ? review->RateUsPanel : nullptr;
+  if (!panelObject || !panelObject->activeInHierarchy()) return;
+  auto* panel = panelObject->GetComponent<StudioBrisko::RateUsPanel>();
+  if (!panel) return;
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::Begin("Rate us", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
+  ImGui::TextUnformatted("Enjoying the game?");
+  // The star buttons and the submit button are the panel's own scene buttons:
+  // a click presses them through the engine's pointer input.
+  for (size_t i = 0; i < panel->buttons.size(); ++i) {
+    GameObject* starButton = panel->buttons[i];
+    const bool filled = i < panel->stars.size() && panel->stars[i] && panel->stars[i]->activeSelf();
+    char label[32];
+    std::snprintf(label, sizeof label, "%s##star%zu", filled ? "*" : "o", i);
+    if (i) ImGui::SameLine();
+    if (ImGui::Button(label, ImVec2(36, 36)) && starButton) input.PressObject(starButton);
+  }
+  const bool canSubmit = panel->button && panel->button->interactable;
+  if (!canSubmit) ImGui::BeginDisabled();
+  if (ImGui::Button("Submit", ImVec2(120, 0)) && panel->button) input.PressObject(panel->button->gameObject());
+  if (!canSubmit) ImGui::EndDisabled();
+  ImGui::End();
+}
+
+}  // namespace viewer
