@@ -15,6 +15,7 @@ int RunBridgeCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);  // viewer/cli/play_cli.cpp, when the window is built
 int RunPosesCommand(int argc, char** argv);
 int RunComponentsCommand(int argc, char** argv);
+int RunBalanceCommand(int argc, char** argv);
 
 // Runs an engine level headless for `seconds` of game time and prints a short
 // summary (state machines, images, texts); `ragbrawl demo` and the default fight use it.

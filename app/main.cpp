@@ -97,6 +97,7 @@ const Command kCommands[] = {
     {"components", "every component type and state-machine action the scene data can name", RunComponentsCommand},
     {"play", "the fight in a window: watch, play, replay a recording", RunPlayCommand},
     {"demo", "run any engine level headless and print its state", RunDemoCommand},
+    {"balance", "many bot fights side by side, summarised; sweeps, records, plots", RunBalanceCommand},
 };
 
 std::string Usage() {

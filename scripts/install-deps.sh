@@ -13,6 +13,7 @@ PACKAGES=(
   libstb-dev           # PNG loading for gesture textures, PNG screenshots of the window
   libsdl2-dev libepoxy-dev libimgui-dev  # the window: SDL2, the OpenGL loader, Dear ImGui (+ backend sources)
   libgl-dev libgl1-mesa-dri xvfb xauth   # OpenGL and Mesa's software renderer; a virtual display for window tests
+  libplplot-dev plplot-driver-cairo  # balance plots (PNG through the cairo driver)
 )
 
 missing=()

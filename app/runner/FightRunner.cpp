@@ -25,6 +25,7 @@
 #include "props/Module.h"
 #include "services/Module.h"
 #include "services/LevelManager.h"
+#include "services/RemoteConfig.h"
 #include "services/ServiceSetup.h"
 
 std::string DefaultLevelPath() { return Resources::Path("levels/arena.json"); }
@@ -71,6 +72,16 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
     services::ServiceOptions so{options_.settings, options_.ads, options_.analytics};
     std::string error;
     if (!services::ConfigureServices(so, &error)) throw FightSetupError(error);
+    if (!options_.settingValues.empty()) {
+      nlohmann::json doc;
+      doc["data"]["keys"] = nlohmann::json::array();
+      doc["data"]["values"] = nlohmann::json::array();
+      for (const auto& [key, value] : options_.settingValues) {
+        doc["data"]["keys"].push_back(key);
+        doc["data"]["values"].push_back(value);
+      }
+      RemoteConfig::GetInstance().Init(doc.dump());
+    }
   }
   // The persistent service object a game's first scene would bring.
   services::EnsureServiceObject(engine_->scene());
@@ -135,6 +146,14 @@ void FightSession::OnHit(const LandedHit& hit) {
     line += ", " + (target ? target->stats.name : std::string("target")) + " health " +
             Fixed(std::max(hit.remainingHealth, 0.0f), 2);
   Note(line);
+  HitEntry entry;
+  entry.t = engine_->clock().time;
+  entry.attacker = attacker ? attacker->stats.name : "?";
+  entry.target = target ? target->stats.name : "?";
+  entry.part = hit.struckPart ? hit.struckPart->name : "";
+  entry.striker = hit.striker ? hit.striker->name : "";
+  entry.health = hit.remainingHealth;
+  hits_.push_back(std::move(entry));
 }
 
 void FightSession::FindFighters() {
@@ -171,7 +190,10 @@ void FightSession::Observe() {
     // zero, and every report (timeline, JSON, trace) shows that same value.
     f.stats.health = std::max(HealthOf(f.hits), 0.0f);
     const bool dead = f.hits && f.hits->dead;
-    if (dead && !f.wasDead) Note(f.stats.name + " is down");
+    if (dead && !f.wasDead) {
+      Note(f.stats.name + " is down");
+      f.stats.knockOuts++;
+    }
     if (!dead && f.wasDead) Note(f.stats.name + " is back");
     f.wasDead = dead;
     f.stats.dead = dead;
@@ -294,10 +316,12 @@ FightReport FightSession::Report() const {
   r.frames = engine_->clock().frameCount;
   r.fixedSteps = engine_->clock().fixedStepCount;
   r.winner = winner_;
+  r.decidedSeconds = sideDeadAt_;
   for (const auto& f : fighters_) r.fighters.push_back(f.stats);
   r.finite = finite_;
   r.wallSeconds = wallSeconds_;
   r.timeline = timeline_;
+  r.hits = hits_;
   return r;
 }
 

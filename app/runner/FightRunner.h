@@ -35,6 +35,9 @@ struct FightOptions {
   std::string trace;          // CSV trace file, empty = none
   std::string poses;          // full-pose trace (JSON lines), empty = none
   std::string settings;       // remote settings document, empty = none
+  // Values put into the remote store on top of `settings`, in order, as one more
+  // settings document would (a later key overwrites an earlier one).
+  std::vector<std::pair<std::string, std::string>> settingValues;
   std::string ads;            // simulated ad network settings, empty = defaults
   std::string analytics;      // JSON-lines analytics output, empty = none
   int levelNumber = 1;       // level number the game services start from
@@ -50,6 +53,14 @@ struct FighterStats {
   int hitsLanded = 0;
   int hitsTaken = 0;
   double lyingSeconds = 0;
+  int knockOuts = 0;  // times the fighter went down (a revived fighter can go down again)
+};
+
+// One landed hit as the fight saw it (names of the fighters and body parts).
+struct HitEntry {
+  double t = 0;
+  std::string attacker, target, part, striker;
+  float health = 1.0f;  // target's health after the hit
 };
 
 struct FightReport {
@@ -59,10 +70,12 @@ struct FightReport {
   long long frames = 0;
   long long fixedSteps = 0;
   std::optional<std::string> winner;  // tag of the winning side
+  double decidedSeconds = -1;         // game time when a side was all down; -1: never
   std::vector<FighterStats> fighters;
   bool finite = true;
   double wallSeconds = 0;
   std::vector<std::string> timeline;  // readable lines, in order
+  std::vector<HitEntry> hits;         // landed hits, in order
 };
 
 // Default level, resolved under the asset folder.
@@ -120,6 +133,7 @@ class FightSession {
   double sideDeadAt_ = -1;
   std::optional<std::string> winner_;
   std::vector<std::string> timeline_;
+  std::vector<HitEntry> hits_;
   std::chrono::steady_clock::time_point wallStart_;
   double wallSeconds_ = 0;
   int levelLoadsSeen_ = 0;
