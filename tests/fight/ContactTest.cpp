@@ -113,7 +113,7 @@ TEST_F(ContactTest, OneHitPerOpponentPerStrikeUntilTheNextAttack) {
 }
 
 TEST_F(ContactTest, KnockBackIsOneHundredAndTwoHundredForTheKillingBlow) {
-  SetRemote({{"enemy_damage", "50"}});
+  SetRemote({{"player_damage", "50"}});
   LogCapture log;
   Rigidbody* torso = enemy.torso->GetComponent<Rigidbody>();
   Rigidbody* hips = enemy.hips->GetComponent<Rigidbody>();

@@ -48,10 +48,13 @@ struct BarCase {
   const char* key;
 };
 
-TEST_F(HealthbarTest, EachRoleBarStartsFullAndSubtractsItsRoleDamagePerHit) {
-  const BarCase cases[] = {{"PlayerHealthbar", "player_damage"},
-                           {"EnemyHealthbar", "enemy_damage"},
-                           {"BossHealthbar", "boss_damage"}};
+// A role's damage is what its blows take off: the player's bar loses the
+// damage of the side it fights, the opponents' bars lose the player's damage.
+TEST_F(HealthbarTest, EachRoleBarStartsFullAndSubtractsItsOpponentsDamagePerHit) {
+  const BarCase cases[] = {{"PlayerHealthbar", "enemy_damage"},
+                           {"PlayerHealthbarBoss", "boss_damage"},
+                           {"EnemyHealthbar", "player_damage"},
+                           {"BossHealthbar", "player_damage"}};
   for (const BarCase& c : cases) {
     SCOPED_TRACE(c.barTemplate);
     RemoteConfig::GetInstance().Clear();
@@ -74,8 +77,8 @@ TEST_F(HealthbarTest, EachRoleBarStartsFullAndSubtractsItsRoleDamagePerHit) {
   }
 }
 
-TEST_F(HealthbarTest, RaisedRoleDamageKillsThatRoleOnTheFirstHit) {
-  SetRemote({{"enemy_damage", "100"}});
+TEST_F(HealthbarTest, RaisedPlayerDamageKillsTheEnemyOnTheFirstHit) {
+  SetRemote({{"player_damage", "100"}});
   MiniFighter player = MakeFighter(scene(), "Player", "Player", {0, 0, 0}, "PlayerHealthbar");
   MiniFighter enemy = MakeFighter(scene(), "Enemy", "Enemy", {0, 0, 3}, "EnemyHealthbar");
   engine.RunFrame();

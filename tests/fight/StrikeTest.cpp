@@ -271,8 +271,8 @@ struct DamageCase {
 TEST_F(StrikeTest, RemoteDamageDecidesHowManyHitsAFighterTakes) {
   const DamageCase cases[] = {
       {"empty store", nullptr, nullptr, false, false, 0.85f},
-      {"enemy_damage 100", "enemy_damage", "100", true, false, 0.85f},
-      {"player_damage 100", "player_damage", "100", false, true, 0.85f},
+      {"player_damage 100", "player_damage", "100", true, false, 0.85f},
+      {"enemy_damage 100", "enemy_damage", "100", false, true, 0.85f},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
