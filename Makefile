@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 # of a large file can take close to 2 GB).
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 2000000)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
 
-.PHONY: deps configure build fight play test test-sanitize bench docs clean
+.PHONY: deps configure build fight play test test-sanitize bench docs soak clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -39,6 +39,10 @@ docs: configure
 
 bench: build
 	./$(BUILD)/bin/ragbrawl-bench
+
+# 1000 bot fights of each fight level through `ragbrawl balance` (long; not part of CI).
+soak: build
+	BIN=./$(BUILD)/bin/ragbrawl ./scripts/soak.sh
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
