@@ -157,7 +157,7 @@ class EveryCommand : public ::testing::Test {
 
 const char* const kCommands[] = {"fight",           "campaign",       "gestures", "gestures detect", "gestures practice",
                                  "config",          "config get",     "config list", "bridge", "components", "demo",
-                                 "poses",           "poses measure"};
+                                 "poses",           "poses measure",  "balance",  "balance merge"};
 
 TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   for (const std::string command : kCommands) {
