@@ -1,4 +1,6 @@
 // Contact reports: which shape pairs began touching in a solver step.
+#include <algorithm>
+
 #include "engine/physics/internal/PhysicsInternal.h"
 
 namespace physics {
@@ -10,10 +12,22 @@ namespace {
 constexpr btScalar kTouching = 0.005f;
 constexpr btScalar kSeparated = 0.02f;
 
+using ShapePair = std::pair<const void*, const void*>;
+
+// Keeps `pairs` sorted; false when the pair was there already. Touching pairs
+// are few, so a sorted vector whose storage is reused beats a tree of nodes.
+bool InsertSorted(std::vector<ShapePair>& pairs, const ShapePair& key) {
+  const auto at = std::lower_bound(pairs.begin(), pairs.end(), key);
+  if (at != pairs.end() && *at == key) return false;
+  pairs.insert(at, key);
+  return true;
+}
+
 }  // namespace
 
 void WorldState::scanContacts() {
-  std::set<std::pair<const void*, const void*>> now;
+  std::vector<ShapePair>& now = touchingNext;
+  now.clear();
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     BodyState* a = StateOf(m->getBody0());
@@ -27,11 +41,11 @@ void WorldState::scanContacts() {
       const ShapeInfo* sb = b->shapeAt(p.m_index1);
       if (!sa || !sb) continue;
       const auto key = Ordered(sa->key ? sa->key : a, sb->key ? sb->key : b);
-      if (touching.count(key)) {
-        now.insert(key);
+      if (std::binary_search(touching.begin(), touching.end(), key)) {
+        InsertSorted(now, key);
         continue;
       }
-      if (d > kTouching || !now.insert(key).second) continue;
+      if (d > kTouching || !InsertSorted(now, key)) continue;
       ContactEvent e;
       e.bodyA = a->facade;
       e.bodyB = b->facade;

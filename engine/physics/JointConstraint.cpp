@@ -37,6 +37,13 @@ btVector3 RotationVector(btQuaternion q) {
   return v * (angle / s);
 }
 
+// The same for a rotation known to be small: axis * 2 sin(angle / 2), no
+// trigonometry (used where only the sign and growth of the error matter).
+btVector3 SmallRotationVector(btQuaternion q) {
+  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+  return btVector3(q.x(), q.y(), q.z()) * 2;
+}
+
 btScalar Radians(float degrees) { return btScalar(degrees) * SIMD_RADS_PER_DEG; }
 
 bool Active(const JointDrive& d) { return d.positionSpring > 0 || d.positionDamper > 0; }
@@ -46,6 +53,7 @@ bool Active(const JointDrive& d) { return d.positionSpring > 0 || d.positionDamp
 JointConstraint::JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joint)
     : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b), joint_(joint) {
   setUserConstraintType(kUserType);
+  refreshLocalFrames();
 }
 
 void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
@@ -75,12 +83,6 @@ void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstr
   }
 }
 
-btScalar JointConstraint::angularMass(const btVector3& n) const {
-  const btRigidBody& a = getRigidBodyA();
-  const btRigidBody& b = getRigidBodyB();
-  return (a.getInvInertiaTensorWorld() * n).dot(n) + (b.getInvInertiaTensorWorld() * n).dot(n);
-}
-
 void JointConstraint::addLinearRow(const btVector3& n, const btVector3& rA, const btVector3& rB, btScalar rhs,
                                    btScalar lo, btScalar hi) {
   if (rowCount_ >= 12) return;
@@ -108,17 +110,18 @@ void JointConstraint::addAngularRow(const btVector3& n, btScalar rhs, btScalar g
   r.hi = hi;
 }
 
-static JointConstraint::Frames WorldFrames(const JointState& j, const btRigidBody& rbA, const btRigidBody& rbB) {
-  const BodyState& bs = j.body->state();
-  JointConstraint::Frames f;
-  f.b = rbB.getCenterOfMassTransform() * bs.principalInv * j.frameB;
-  if (j.frame.connectedBody) {
-    const BodyState& as = j.frame.connectedBody->state();
-    f.a = rbA.getCenterOfMassTransform() * as.principalInv * j.frameA;
+void JointConstraint::refreshLocalFrames() {
+  const BodyState& bs = joint_.body->state();
+  shapesB_ = bs.shapeVersion;
+  localB_ = bs.principalInv * joint_.frameB;
+  if (joint_.frame.connectedBody) {
+    const BodyState& as = joint_.frame.connectedBody->state();
+    shapesA_ = as.shapeVersion;
+    localA_ = as.principalInv * joint_.frameA;
   } else {
-    f.a = j.frameA;
+    shapesA_ = 0;
+    localA_ = joint_.frameA;  // a world frame
   }
-  return f;
 }
 
 void JointConstraint::buildRows(btScalar h) {
@@ -126,9 +129,14 @@ void JointConstraint::buildRows(btScalar h) {
   const btRigidBody& rbA = getRigidBodyA();
   const btRigidBody& rbB = getRigidBodyB();
   if (rbA.getInvMass() == 0 && rbB.getInvMass() == 0) return;
+  if (joint_.body->state().shapeVersion != shapesB_ ||
+      (joint_.frame.connectedBody && joint_.frame.connectedBody->state().shapeVersion != shapesA_))
+    refreshLocalFrames();
   const JointSettings& s = joint_.settings;
   const btScalar fps = 1 / h;
-  const Frames f = WorldFrames(joint_, rbA, rbB);
+  Frames f;
+  f.b = rbB.getCenterOfMassTransform() * localB_;
+  f.a = joint_.frame.connectedBody ? rbA.getCenterOfMassTransform() * localA_ : localA_;
   const btMatrix3x3& basisA = f.a.getBasis();
   const btMatrix3x3& basisB = f.b.getBasis();
 
@@ -157,85 +165,89 @@ void JointConstraint::buildRows(btScalar h) {
     }
   }
 
-  // Angular limits: twist about X (seen on B), swings about A's Y and Z.
-  const btQuaternion rel = f.a.getRotation().inverse() * f.b.getRotation();
-  btQuaternion q = rel;
-  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
-  const btScalar twist = WrapAngle(2 * std::atan2(q.x(), q.w()));
-  btQuaternion twistQ(q.x(), 0, 0, q.w());
-  if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
-  twistQ.normalize();
-  const btVector3 swing = RotationVector(q * twistQ.inverse());
   const JointMotion angular[3] = {s.angularXMotion, s.angularYMotion, s.angularZMotion};
-  const btScalar angle[3] = {twist, swing.y(), swing.z()};
-  const btVector3 axes[3] = {basisB.getColumn(0), basisA.getColumn(1), basisA.getColumn(2)};
-  for (int i = 0; i < 3; ++i) {
-    if (angular[i] == JointMotion::Free) continue;
-    const btVector3& n = axes[i];
-    if (angularMass(n) <= SIMD_EPSILON) continue;
-    if (angular[i] == JointMotion::Locked) {
-      addAngularRow(n, kHardErp * fps * angle[i], 0, -SIMD_INFINITY, SIMD_INFINITY);
-      continue;
+  const bool anyAngular =
+      angular[0] != JointMotion::Free || angular[1] != JointMotion::Free || angular[2] != JointMotion::Free;
+  const bool driveX = Active(s.angularXDrive) && s.angularXMotion != JointMotion::Locked;
+  const bool driveYZ = Active(s.angularYZDrive) &&
+                       (s.angularYMotion != JointMotion::Locked || s.angularZMotion != JointMotion::Locked);
+  if (!anyAngular && !driveX && !driveYZ) return;
+  // B's joint frame seen from A's, from the two bases (one matrix-to-quaternion
+  // conversion instead of one per side).
+  btQuaternion q;
+  (basisA.transposeTimes(basisB)).getRotation(q);
+  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+
+  if (anyAngular) {
+    // Angular limits: twist about X (seen on B), swings about A's Y and Z. A
+    // locked axis only needs an error that grows with the angle and has its
+    // sign (2 sin(angle / 2) from the quaternion); a limited one needs the angle.
+    btScalar angle[3] = {2 * q.x(), 0, 0};
+    if (angular[0] == JointMotion::Limited) angle[0] = WrapAngle(2 * std::atan2(q.x(), q.w()));
+    if (angular[1] != JointMotion::Free || angular[2] != JointMotion::Free) {
+      btQuaternion twistQ(q.x(), 0, 0, q.w());
+      if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
+      twistQ.normalize();
+      const btQuaternion swingQ = q * twistQ.inverse();
+      const bool limited = angular[1] == JointMotion::Limited || angular[2] == JointMotion::Limited;
+      const btVector3 swing = limited ? RotationVector(swingQ) : SmallRotationVector(swingQ);
+      angle[1] = swing.y();
+      angle[2] = swing.z();
     }
-    btScalar low, high;
-    if (i == 0) {
-      low = Radians(s.lowAngularXLimit);
-      high = Radians(s.highAngularXLimit);
-      if (low > high) std::swap(low, high);
-    } else {
-      high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
-      low = -high;
-    }
-    if (angle[i] > high - kLimitMargin) {
-      const btScalar gap = high - angle[i];
-      addAngularRow(n, -gap * fps * (gap < 0 ? kHardErp : 1), 0, 0, SIMD_INFINITY);
-    }
-    if (angle[i] < low + kLimitMargin) {
-      const btScalar gap = angle[i] - low;
-      addAngularRow(n, gap * fps * (gap < 0 ? kHardErp : 1), 0, -SIMD_INFINITY, 0);
+    const btVector3 axes[3] = {basisB.getColumn(0), basisA.getColumn(1), basisA.getColumn(2)};
+    for (int i = 0; i < 3; ++i) {
+      if (angular[i] == JointMotion::Free) continue;
+      const btVector3& n = axes[i];
+      if (angular[i] == JointMotion::Locked) {
+        addAngularRow(n, kHardErp * fps * angle[i], 0, -SIMD_INFINITY, SIMD_INFINITY);
+        continue;
+      }
+      btScalar low, high;
+      if (i == 0) {
+        low = Radians(s.lowAngularXLimit);
+        high = Radians(s.highAngularXLimit);
+        if (low > high) std::swap(low, high);
+      } else {
+        high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
+        low = -high;
+      }
+      if (angle[i] > high - kLimitMargin) {
+        const btScalar gap = high - angle[i];
+        addAngularRow(n, -gap * fps * (gap < 0 ? kHardErp : 1), 0, 0, SIMD_INFINITY);
+      }
+      if (angle[i] < low + kLimitMargin) {
+        const btScalar gap = angle[i] - low;
+        addAngularRow(n, gap * fps * (gap < 0 ? kHardErp : 1), 0, -SIMD_INFINITY, 0);
+      }
     }
   }
 
-  DriveAxis drives[3];
-  const int count = driveAxes(f, h, drives);
-  for (int i = 0; i < count; ++i) {
-    const DriveAxis& a = drives[i];
-    addAngularRow(a.n, a.erp / h * a.phi, a.gamma, -a.maxImpulse, a.maxImpulse);
-  }
+  if (driveX || driveYZ) addDriveRows(q, basisB, h);
 }
 
-int JointConstraint::driveAxes(const Frames& f, btScalar h, DriveAxis* out) const {
+void JointConstraint::addDriveRows(const btQuaternion& rel, const btMatrix3x3& basisB, btScalar h) {
   const JointSettings& s = joint_.settings;
-  const bool driveX = Active(s.angularXDrive) && s.angularXMotion != JointMotion::Locked;
-  const bool driveY = Active(s.angularYZDrive) && s.angularYMotion != JointMotion::Locked;
-  const bool driveZ = Active(s.angularYZDrive) && s.angularZMotion != JointMotion::Locked;
-  if (!driveX && !driveY && !driveZ) return 0;
+  const bool on[3] = {Active(s.angularXDrive) && s.angularXMotion != JointMotion::Locked,
+                      Active(s.angularYZDrive) && s.angularYMotion != JointMotion::Locked,
+                      Active(s.angularYZDrive) && s.angularZMotion != JointMotion::Locked};
   btQuaternion target = ToBt(s.targetRotation);
   if (!(target.length2() > btScalar(1e-12)) || !std::isfinite(target.length2())) target = btQuaternion::getIdentity();
   target.normalize();
   const btQuaternion goal = target.inverse();
-  const btQuaternion rel = f.a.getRotation().inverse() * f.b.getRotation();
   const btVector3 error = RotationVector(rel.inverse() * goal);  // in B's joint frame
-  const btMatrix3x3& basisB = f.b.getBasis();
-  const bool on[3] = {driveX, driveY, driveZ};
-  int count = 0;
   for (int i = 0; i < 3; ++i) {
     if (!on[i]) continue;
     const JointDrive& drive = i == 0 ? s.angularXDrive : s.angularYZDrive;
-    DriveAxis& a = out[count];
-    a.n = basisB.getColumn(i);
-    a.mass = angularMass(a.n);
-    if (a.mass <= SIMD_EPSILON) continue;
-    a.k = btMax(btScalar(0), btScalar(drive.positionSpring));
-    a.d = btMax(btScalar(0), btScalar(drive.positionDamper));
-    const btScalar denom = h * a.k + a.d;
-    a.erp = h * a.k / denom;
-    a.gamma = 1 / (h * denom);
-    a.phi = -error[i];  // B's angle past the goal
-    a.maxImpulse = std::isfinite(drive.maximumForce) ? btFabs(btScalar(drive.maximumForce)) * h : SIMD_INFINITY;
-    ++count;
+    const btScalar k = btMax(btScalar(0), btScalar(drive.positionSpring));
+    const btScalar damper = btMax(btScalar(0), btScalar(drive.positionDamper));
+    const btScalar denom = h * k + damper;
+    const btScalar erp = h * k / denom;
+    const btScalar gamma = 1 / (h * denom);
+    const btScalar phi = -error[i];  // B's angle past the goal
+    const btScalar maxImpulse =
+        std::isfinite(drive.maximumForce) ? btFabs(btScalar(drive.maximumForce)) * h : SIMD_INFINITY;
+    addAngularRow(basisB.getColumn(i), erp / h * phi, gamma, -maxImpulse, maxImpulse);
   }
-  return count;
 }
 
 void JointConstraint::getInfo1(btConstraintInfo1* info) {

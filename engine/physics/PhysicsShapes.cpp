@@ -60,6 +60,36 @@ std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc& d) {
   return nullptr;
 }
 
+// The capsule that holds a convex shape, in the shape's own frame.
+BodyState::Bound BoundOf(const btCollisionShape& shape) {
+  BodyState::Bound b;
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE:
+      b.radius = static_cast<const btSphereShape&>(shape).getRadius();
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCapsuleShape&>(shape);
+      b.p1[c.getUpAxis()] = c.getHalfHeight();
+      b.p0 = -b.p1;
+      b.radius = c.getRadius();
+      break;
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      // Segment along the longest side; the radius reaches the far edges.
+      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      const int k = half.maxAxis();
+      const int i = (k + 1) % 3, j = (k + 2) % 3;
+      b.p1[k] = half[k];
+      b.p0 = -b.p1;
+      b.radius = btSqrt(half[i] * half[i] + half[j] * half[j]);
+      break;
+    }
+    default: return b;  // planes, empty shapes: no bound
+  }
+  b.valid = true;
+  return b;
+}
+
 }  // namespace
 
 void ApplyMass(BodyState& b) {
@@ -86,12 +116,13 @@ void ApplyContinuous(BodyState& b) {
   const bool on = b.detection != CollisionDetectionMode::Discrete && !b.isStatic;
   btScalar thick = 1;
   for (const ShapeDesc& d : b.shapeDescs) thick = std::min(thick, Thickness(d));
-  b.rb->setCcdMotionThreshold(on ? thick * btScalar(0.5) : 0);
+  b.rb->setCcdMotionThreshold(on ? thick : 0);
   b.rb->setCcdSweptSphereRadius(on ? thick * btScalar(0.8) : 0);
 }
 
 // Builds the collision shape and the centre-of-mass frame from the descriptions.
 void BuildShapes(BodyState& b) {
+  ++b.shapeVersion;
   b.ownedShapes.clear();
   b.shapes.clear();
   b.allTriggers = !b.shapeDescs.empty();
@@ -100,6 +131,7 @@ void BuildShapes(BodyState& b) {
     b.allTriggers = b.allTriggers && d.trigger;
   }
   b.principal.setIdentity();
+  b.bound = BodyState::Bound();
   b.localInertia = btVector3(btScalar(0.1), btScalar(0.1), btScalar(0.1));
   const size_t n = b.shapeDescs.size();
   if (n == 0) {
@@ -110,8 +142,10 @@ void BuildShapes(BodyState& b) {
     b.ownedShapes.push_back(MakeShape(d));
     b.rootShape = b.ownedShapes.back().get();
     if (d.type != ShapeType::Plane) {
+      // The centre-of-mass frame is the shape's frame, so is the bound's.
       b.principal = ToBtTransform(d.position, d.rotation);
       b.rootShape->calculateLocalInertia(1, b.localInertia);
+      b.bound = BoundOf(*b.rootShape);
     }
   } else {
     std::vector<btTransform> local;

@@ -12,13 +12,20 @@ struct WorldState;
 class FilteringDispatcher : public btCollisionDispatcher {
  public:
   FilteringDispatcher(btCollisionConfiguration* config, WorldState* world)
-      : btCollisionDispatcher(config), world_(world) {}
+      : btCollisionDispatcher(config), world_(world) {
+    setNearCallback(&FilteringDispatcher::NearCallback);
+  }
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
   void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
 
  private:
+  // Skips the narrowphase of a pair whose bounds are too far apart to make a
+  // contact point (and drops the points it had), else runs it.
+  static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info);
+
   WorldState* world_;
+  btManifoldArray manifolds_;  // scratch of NearCallback, kept to reuse its storage
 };
 
 }  // namespace physics

@@ -31,11 +31,10 @@ class JointConstraint : public btTypedConstraint {
   };
 
  private:
-  struct DriveAxis {
-    btVector3 n;
-    btScalar mass, k, d, erp, gamma, phi, maxImpulse;
-  };
-  int driveAxes(const Frames& f, btScalar h, DriveAxis* out) const;
+  // Joint frames in each side's centre-of-mass frame (A's in world for a world
+  // joint), rebuilt when a side's shapes, and so its centre of mass, change.
+  void refreshLocalFrames();
+  void addDriveRows(const btQuaternion& rel, const btMatrix3x3& basisB, btScalar h);
   struct Row {
     btVector3 linA, angA, linB, angB;
     btScalar rhs, gamma, lo, hi;
@@ -44,9 +43,10 @@ class JointConstraint : public btTypedConstraint {
   void addLinearRow(const btVector3& n, const btVector3& rA, const btVector3& rB, btScalar rhs, btScalar lo,
                     btScalar hi);
   void addAngularRow(const btVector3& n, btScalar rhs, btScalar gamma, btScalar lo, btScalar hi);
-  btScalar angularMass(const btVector3& n) const;
 
   JointState& joint_;
+  btTransform localA_, localB_;
+  int shapesA_ = 0, shapesB_ = 0;
   Row rows_[12];
   int rowCount_ = 0;
 };

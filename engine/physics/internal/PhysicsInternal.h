@@ -47,6 +47,16 @@ struct BodyState {
   btTransform principal = btTransform::getIdentity();  // centre-of-mass frame in the object frame
   btTransform principalInv = btTransform::getIdentity();
   btVector3 localInertia{1, 1, 1};  // per unit mass
+  int shapeVersion = 0;             // counts shape rebuilds (the centre of mass may move)
+  // A capsule (segment p0-p1 and radius, centre-of-mass frame) holding the body's
+  // shape, for a cheap test before the narrowphase; none for planes, empty
+  // bodies and bodies of several shapes.
+  struct Bound {
+    bool valid = false;
+    btVector3 p0{0, 0, 0}, p1{0, 0, 0};
+    btScalar radius = 0;
+    btVector3 world0{0, 0, 0}, world1{0, 0, 0};  // the segment in world space, this substep
+  } bound;
 
   std::unique_ptr<btRigidBody> rb;
 
@@ -104,7 +114,9 @@ struct WorldState {
   std::set<std::pair<int, int>> ignoredBodies;                  // by creation order, fully ignored
   bool ignoresDirty = false;
 
-  std::set<std::pair<const void*, const void*>> touching;  // shape pairs in contact
+  // Shape pairs in contact after the last solver step, sorted; the second buffer
+  // is the next step's list, kept so that its storage is reused.
+  std::vector<std::pair<const void*, const void*>> touching, touchingNext;
   std::vector<ContactEvent> events;
   std::vector<Joint*> broken;
 
