@@ -6,25 +6,39 @@
 
 #include "app/runner/FightRunner.h"
 #include "engine/Log.h"
+#include "engine/physics/PhysicsComponents.h"
 
 namespace {
 
 void BM_ArenaBotFight(benchmark::State& state) {
   Log::SetMinimumLevel(LogLevel::Error);
-  double simulated = 0, wall = 0;
+  double simulated = 0, wall = 0, physics = 0;
+  long long fighterSteps = 0, bodySteps = 0;
   for (auto _ : state) {
     FightOptions options;
     options.input = "bot";
     options.seed = 1;
     const auto start = std::chrono::steady_clock::now();
     FightSession session(options);
+    PhysicsSystem* system = session.engine().scene().FindSystem<PhysicsSystem>();
+    if (system) system->world().SetProfiling(true);
     const FightReport report = session.Run();
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (system) {
+      const physics::World::StepProfile& p = system->world().profile();
+      physics += p.seconds;
+      fighterSteps += p.steps * static_cast<long long>(session.fighters().size());
+      bodySteps += p.bodySteps;
+    }
     simulated += report.simSeconds;
     benchmark::DoNotOptimize(report.frames);
   }
   state.counters["sim_seconds_per_wall_second"] = wall > 0 ? simulated / wall : 0;
   state.counters["sim_seconds_per_fight"] = simulated / static_cast<double>(state.iterations());
+  // The same run's physics: one fighter (or one moving body) through one fixed step.
+  state.counters["physics_us_per_fighter_step"] = fighterSteps > 0 ? physics * 1e6 / static_cast<double>(fighterSteps) : 0;
+  state.counters["physics_us_per_body_step"] = bodySteps > 0 ? physics * 1e6 / static_cast<double>(bodySteps) : 0;
+  state.counters["physics_share"] = wall > 0 ? physics / wall : 0;
 }
 BENCHMARK(BM_ArenaBotFight)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "bench/AllocCounter.h"
 #include "tests/physics/TestRagdoll.h"
 
 namespace {
@@ -17,12 +18,15 @@ void BM_PhysicsStepTwoFighters(benchmark::State& state) {
   physics::testing::BuildTestRagdoll(world, {0, 0, 0.6f}, 180);
   for (int i = 0; i < 50; ++i) world.Step(0.02f);  // settle on the ground first
   double seconds = 0;
+  const auto allocsBefore = AllocCounter::count();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     world.Step(0.02f);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["us_per_fighter_step"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * 2);
+  state.counters["allocs_per_step"] =
+      static_cast<double>(AllocCounter::count() - allocsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PhysicsStepTwoFighters)
     ->ArgName("substeps")

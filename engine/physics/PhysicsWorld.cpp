@@ -2,6 +2,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/physics/internal/PhysicsInternal.h"
@@ -230,6 +231,21 @@ void World::ForgetShape(const void* shape) {
 }
 
 void World::Step(float dt) {
+  const auto start = s_->profiling ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+  StepOnce(dt);
+  WorldState& w = *s_;
+  ++w.profile.steps;
+  for (const Body* body : w.bodyList) {
+    const BodyState& b = body->state();
+    if (b.inWorld && !b.isStatic && !b.kinematic) ++w.profile.bodySteps;
+  }
+  if (w.profiling) w.profile.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void World::SetProfiling(bool on) { s_->profiling = on; }
+const World::StepProfile& World::profile() const { return s_->profile; }
+
+void World::StepOnce(float dt) {
   WorldState& w = *s_;
   w.events.clear();
   w.broken.clear();

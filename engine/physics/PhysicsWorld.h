@@ -57,9 +57,20 @@ class World {
   // Bodies in creation order.
   const std::vector<Body*>& bodies() const;
 
+  // What the steps cost, for benchmarks: counted always, timed only while
+  // profiling is on (a clock read per step).
+  struct StepProfile {
+    long long steps = 0;
+    long long bodySteps = 0;  // moving bodies in the world, summed over the steps
+    double seconds = 0;       // wall time inside Step, while profiling
+  };
+  void SetProfiling(bool on);
+  const StepProfile& profile() const;
+
   WorldState& state() const { return *s_; }
 
  private:
+  void StepOnce(float dt);
   std::unique_ptr<WorldState> s_;
 };
 

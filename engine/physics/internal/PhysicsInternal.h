@@ -117,6 +117,8 @@ struct WorldState {
   // Shape pairs in contact after the last solver step, sorted; the second buffer
   // is the next step's list, kept so that its storage is reused.
   std::vector<std::pair<const void*, const void*>> touching, touchingNext;
+  World::StepProfile profile;
+  bool profiling = false;
   std::vector<ContactEvent> events;
   std::vector<Joint*> broken;
 
