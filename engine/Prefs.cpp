@@ -1,4 +1,5 @@
 #include "engine/Prefs.h"
+#include "engine/JsonText.h"
 
 #include <climits>
 #include <cstdio>
@@ -35,7 +36,8 @@ void EnsureLoaded() {
   std::ostringstream os;
   os << in.rdbuf();
   try {
-    const auto j = nlohmann::json::parse(os.str());
+    nlohmann::json j;
+    if (JsonTextError e; !ParseJsonText(os.str(), j, e)) throw std::runtime_error(e.Describe());
     if (!j.is_object()) throw std::runtime_error("not an object");
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!it.value().is_number_integer()) throw std::runtime_error("value of '" + it.key() + "' is not an integer");

@@ -98,7 +98,10 @@ static void ReadFloats(const Json& j, float* out, size_t n, LoadContext& ctx, co
   if (!j.is_array() || j.size() != n) ThrowWrongType(ctx, what, j);
   for (size_t i = 0; i < n; ++i) {
     if (!j[i].is_number()) ThrowWrongType(ctx, what, j);
-    out[i] = j[i].get<float>();
+    if (std::string why = JsonToFloating(j[i], out[i]); !why.empty()) {
+      ctx.Push(i);
+      throw SceneDataError(ctx.JsonPath(), why);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/Handle.h"
+#include "engine/JsonText.h"
 #include "engine/Math.h"
 #include "engine/Value.h"
 
@@ -139,12 +140,9 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static std::string TypeName() { return "int"; }
   static void Read(const Json& j, T& out, LoadContext& ctx) {
-    if (j.is_number_integer()) { out = j.get<T>(); return; }
-    if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-      out = static_cast<T>(j.get<double>());
-      return;
-    }
-    ThrowWrongType(ctx, "integer", j);
+    if (!j.is_number() || (j.is_number_float() && j.get<double>() != std::floor(j.get<double>())))
+      ThrowWrongType(ctx, "integer", j);
+    if (std::string why = JsonToInteger(j, out); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
   }
   static Json Write(const T& v, const SaveContext&) { return v; }
   static bool ToValue(const T& v, Value& out) { out = Value(static_cast<int>(v)); return true; }
@@ -156,7 +154,9 @@ struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
   static std::string TypeName() { return "enum"; }
   static void Read(const Json& j, T& out, LoadContext& ctx) {
     if (!j.is_number_integer()) ThrowWrongType(ctx, "integer (enumeration value)", j);
-    out = static_cast<T>(j.get<long long>());
+    std::underlying_type_t<T> raw{};
+    if (std::string why = JsonToInteger(j, raw); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
+    out = static_cast<T>(raw);
   }
   static Json Write(const T& v, const SaveContext&) { return static_cast<long long>(v); }
   static bool ToValue(const T& v, Value& out) { out = Value(static_cast<int>(v)); return true; }
@@ -174,7 +174,7 @@ struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
       if (s == "-inf" || s == "-Infinity") { out = -std::numeric_limits<T>::infinity(); return; }
     }
     if (!j.is_number()) ThrowWrongType(ctx, "number", j);
-    out = j.get<T>();
+    if (std::string why = JsonToFloating(j, out); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
   }
   static Json Write(const T& v, const SaveContext&) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/JsonText.h"
 #include "engine/Log.h"
 
 SceneLoadError::SceneLoadError(std::string file, std::string jsonPath, std::string reason)
@@ -59,7 +60,7 @@ class SceneBuilder {
     }
     const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "GameObject";
     GameObject* o = NewObject(name, parent);
-    if (j.contains("_id") && j["_id"].is_number_integer()) ctx_.idRemap[j["_id"].get<int>()] = o;
+    RememberId(j, o);
     GameObject* savedDoc = ctx_.documentRoot();
     GameObject* savedInst = ctx_.instanceRoot();
     if (documentRoot) {
@@ -75,6 +76,16 @@ class SceneBuilder {
   }
 
   [[noreturn]] void Fail(const std::string& reason) { throw SceneDataError(ctx_.JsonPath(), reason); }
+
+  // "_id" numbers let a saved scene's references find their objects again.
+  void RememberId(const Json& j, GameObject* o) {
+    if (!j.contains("_id")) return;
+    ctx_.Push("_id");
+    int id = 0;
+    if (std::string why = JsonToInteger(j["_id"], id); !why.empty()) Fail(why);
+    ctx_.Pop();
+    ctx_.idRemap[id] = o;
+  }
 
  private:
   GameObject* NewObject(const std::string& name, GameObject* parent) {
@@ -118,7 +129,7 @@ class SceneBuilder {
     // Then the instance's own keys, as overrides in this document.
     GameObject* savedInst = ctx_.instanceRoot();
     ctx_.SetInstanceRoot(o);
-    if (j.contains("_id") && j["_id"].is_number_integer()) ctx_.idRemap[j["_id"].get<int>()] = o;
+    RememberId(j, o);
     ApplyKeys(o, j, /*merge=*/true);
     if (j.contains("overrides")) {
       ctx_.Push("overrides");
@@ -301,15 +312,12 @@ Json SceneLoader::ReadJsonFile(const std::string& path) {
   bool ok = false;
   const std::string text = ReadWhole(path, ok);
   if (!ok) throw SceneLoadError(path, "", "cannot open file");
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // Turn the byte offset into a line number a person can find.
-    size_t line = 1;
-    for (size_t i = 0; i < text.size() && i < e.byte; ++i)
-      if (text[i] == '\n') ++line;
-    throw SceneLoadError(path, "", "JSON syntax error at line " + std::to_string(line) + ": " + e.what());
-  }
+  Json doc;
+  JsonTextError error;
+  if (ParseJsonText(text, doc, error)) return doc;
+  if (error.kind == JsonTextError::Kind::Syntax)
+    throw SceneLoadError(path, "", "JSON syntax error at line " + std::to_string(error.line) + ": " + error.detail);
+  throw SceneLoadError(path, "", error.Describe());
 }
 
 std::vector<GameObject*> SceneLoader::BuildLevel(Scene& scene, const Json& doc, const std::string& source) {

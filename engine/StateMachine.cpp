@@ -80,8 +80,18 @@ void ReadAnyJson(const Json& j, LoadContext& ctx, Value& out) {
   switch (j.type()) {
     case Json::value_t::boolean: out = Value(j.get<bool>()); return;
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: out = Value(j.get<int>()); return;
-    case Json::value_t::number_float: out = Value(j.get<float>()); return;
+    case Json::value_t::number_unsigned: {
+      int v = 0;
+      if (std::string why = JsonToInteger(j, v); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
+      out = Value(v);
+      return;
+    }
+    case Json::value_t::number_float: {
+      float v = 0;
+      if (std::string why = JsonToFloating(j, v); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
+      out = Value(v);
+      return;
+    }
     case Json::value_t::string: out = Value(j.get<std::string>()); return;
     case Json::value_t::array: {
       Vector3 v;

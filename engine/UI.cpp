@@ -20,7 +20,10 @@ void FieldTraits<Color>::Read(const Json& j, Color& out, LoadContext& ctx) {
   float v[4] = {1, 1, 1, 1};
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) ThrowWrongType(ctx, "color [r, g, b(, a)] of numbers", j);
-    v[i] = j[i].get<float>();
+    if (std::string why = JsonToFloating(j[i], v[i]); !why.empty()) {
+      ctx.Push(i);
+      throw SceneDataError(ctx.JsonPath(), why);
+    }
   }
   out = {v[0], v[1], v[2], v[3]};
 }

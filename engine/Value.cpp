@@ -1,5 +1,8 @@
 #include "engine/Value.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -25,12 +28,21 @@ int Value::AsInt(int fallback) const {
   switch (kind()) {
     case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
     case Kind::Int: return std::get<int>(v_);
-    case Kind::Float: return static_cast<int>(std::get<float>(v_));
+    case Kind::Float: {
+      // Truncated toward zero; beyond int range it saturates (a plain cast would be undefined).
+      const float f = std::get<float>(v_);
+      if (std::isnan(f)) return fallback;
+      if (f >= 2147483648.0f) return INT_MAX;
+      if (f <= -2147483648.0f) return INT_MIN;
+      return static_cast<int>(f);
+    }
     case Kind::String: {
       const auto& s = std::get<std::string>(v_);
       char* end = nullptr;
-      long v = std::strtol(s.c_str(), &end, 10);
-      return (end && *end == '\0' && !s.empty()) ? static_cast<int>(v) : fallback;
+      errno = 0;
+      const long long v = std::strtoll(s.c_str(), &end, 10);
+      const bool whole = end && *end == '\0' && !s.empty() && errno == 0 && v >= INT_MIN && v <= INT_MAX;
+      return whole ? static_cast<int>(v) : fallback;
     }
     default: return fallback;
   }

@@ -1,4 +1,5 @@
 #include "gestures/GestureDefinitionLoader.h"
+#include "engine/JsonText.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,14 +25,6 @@ namespace {
 
 std::string Where(const std::string& source, const std::string& field) { return source + ": " + field + ": "; }
 
-int LineOfOffset(const std::string& text, std::size_t offset) {
-  int line = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') ++line;
-  }
-  return line;
-}
-
 std::string DescribeType(const json& value) { return value.type_name(); }
 
 Vector2 ParsePoint(const json& value, const std::string& source, const std::string& field) {
@@ -44,8 +37,9 @@ Vector2 ParsePoint(const json& value, const std::string& source, const std::stri
     if (value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
       throw GestureFileError(Where(source, field) + "a point must be [x, y] with two numbers");
     }
-    const Vector2 point{value[0].get<float>(), value[1].get<float>()};
-    if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+    Vector2 point;
+    if (!JsonToFloating(value[0], point.x).empty() || !JsonToFloating(value[1], point.y).empty() ||
+        !std::isfinite(point.x) || !std::isfinite(point.y)) {
       throw GestureFileError(Where(source, field) + "point coordinates must be finite");
     }
     return point;
@@ -98,21 +92,7 @@ std::shared_ptr<const Texture2D> LoadTexture(const std::string& path, std::strin
 std::vector<GestureDefinitionRef> ParseGestureDefinitions(const std::string& text, const std::string& source,
                                                           const std::string& baseDirectory) {
   json document;
-  try {
-    document = json::parse(text);
-  } catch (const json::parse_error& e) {
-    std::string reason = e.what();
-    // Drop nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: " prefix.
-    const auto colon = reason.find(": ");
-    if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    // The parser quotes what it last read, which for a binary file is not text.
-    for (char& c : reason) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u >= 0x7f) c = '?';
-    }
-    throw GestureFileError(source + ": line " + std::to_string(LineOfOffset(text, e.byte > 0 ? e.byte - 1 : 0)) +
-                           ": invalid JSON: " + reason);
-  }
+  if (JsonTextError e; !ParseJsonText(text, document, e)) throw GestureFileError(source + ": " + e.Describe());
   if (!document.is_array()) {
     throw GestureFileError(Where(source, "(top level)") + "expected an array of gesture definitions, found " +
                            DescribeType(document));

@@ -1,4 +1,5 @@
 #include "services/AdNetwork.h"
+#include "engine/JsonText.h"
 
 #include <algorithm>
 #include <fstream>
@@ -32,11 +33,7 @@ bool ParseAdNetworkConfig(const std::string& text, AdNetworkConfig* config, Revi
     return false;
   };
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    return fail("", std::string("not readable JSON: ") + e.what());
-  }
+  if (JsonTextError e; !ParseJsonText(text, doc, e)) return fail("", "not readable JSON: " + e.Describe());
   if (!doc.is_object()) return fail("", "not a JSON object");
   AdNetworkConfig out;
   ReviewServiceConfig reviewOut;

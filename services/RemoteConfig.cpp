@@ -1,4 +1,5 @@
 #include "services/RemoteConfig.h"
+#include "engine/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,10 +61,8 @@ bool RemoteConfig::Init(const std::string& jsonText) {
   using nlohmann::json;
   const std::string prefix = "RemoteConfig: settings document ";
   json doc;
-  try {
-    doc = json::parse(jsonText);
-  } catch (const json::parse_error& e) {
-    services::LogError(prefix + "is not readable JSON: " + e.what());
+  if (JsonTextError e; !ParseJsonText(jsonText, doc, e)) {
+    services::LogError(prefix + "is not readable JSON: " + e.Describe());
     return false;
   }
   if (!doc.is_object()) {

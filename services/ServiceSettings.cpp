@@ -1,4 +1,5 @@
 #include "services/ServiceSettings.h"
+#include "engine/JsonText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -55,10 +56,8 @@ ServiceSettings ParseServiceSettings(const std::string& text, const std::string&
     if (errors) errors->push_back(sourceName + ": " + (field.empty() ? "" : field + ": ") + reason);
   };
   json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    fail("", std::string("not readable JSON: ") + e.what());
+  if (JsonTextError e; !ParseJsonText(text, doc, e)) {
+    fail("", "not readable JSON: " + e.Describe());
     return out;
   }
   if (!doc.is_object()) {
