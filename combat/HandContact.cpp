@@ -3,7 +3,7 @@
 #include "combat/WeaponItem.h"
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "fighter/RagdollCharacter.h"
+#include "combat/FighterLink.h"
 
 void HandContact::AttachWeapon(GameObject* _weapon) {
   if (!_weapon || attached) return;
@@ -34,7 +34,7 @@ void HandContact::AddFixedJointComponent() {
   if (!ragdollCharacter) return;
   if (hasJoint) return;
   // A hand that is punching holds the weapon without a weld; no retry later.
-  if (Left ? ragdollCharacter->punchingLeft : ragdollCharacter->punchingRight) return;
+  if (ragdollCharacter->PunchWoundUp(Left)) return;
   hasJoint = true;
   if (auto* old = GetComponent<FixedJoint>()) Destroy(old);
   auto* joint = gameObject()->AddComponent<FixedJoint>();
@@ -71,9 +71,9 @@ void HandContact::Update() {
   }
 }
 
-RagdollCharacter* HandContact::GetRagdollCharacterFromThisChild(GameObject* child) {
+FighterLink* HandContact::GetRagdollCharacterFromThisChild(GameObject* child) {
   for (GameObject* o = child ? child->parent() : nullptr; o; o = o->parent()) {
-    if (auto* r = o->GetComponent<RagdollCharacter>()) return r;
+    if (auto* r = o->GetComponent<FighterLink>()) return r;
   }
   return nullptr;
 }

@@ -8,13 +8,13 @@
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
 
-class RagdollCharacter;
+class FighterLink;
 
 class HandContact : public Component {
   RB_COMPONENT(HandContact)
 
  public:
-  RagdollCharacter* ragdollCharacter = nullptr;  // owner of the hand; found on first need
+  FighterLink* ragdollCharacter = nullptr;  // owner of the hand; found on first need
   bool Left = false;      // a left hand: the left punch blocks welding (else the right one)
   bool hasJoint = false;  // a weld exists, or waits to be torn down
   bool attached = false;  // a weapon is held
@@ -23,7 +23,7 @@ class HandContact : public Component {
   void AttachWeapon(GameObject* _weapon);
   void DetachWeapon();
   void AddFixedJointComponent();
-  static RagdollCharacter* GetRagdollCharacterFromThisChild(GameObject* child);
+  static FighterLink* GetRagdollCharacterFromThisChild(GameObject* child);
 
   void Update() override;
 

@@ -6,7 +6,7 @@
 #include "engine/Prefs.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/PhysicsComponents.h"
-#include "fighter/RagdollCharacter.h"
+#include "combat/FighterLink.h"
 
 
 void HitController::Awake() { HapticFeedback::CreateEngine(); }
@@ -14,7 +14,7 @@ void HitController::Awake() { HapticFeedback::CreateEngine(); }
 void HitController::Start() {
   if (pelvis) rb = pelvis->gameObject()->GetComponent<Rigidbody>();
   col = GetComponent<Collider>();
-  ragdollCharacter = GetComponent<RagdollCharacter>();
+  ragdollCharacter = GetComponent<FighterLink>();
 }
 
 bool HitController::TakeHit(GameObject* go, Vector3 point, Vector3 impulse) {

@@ -16,7 +16,7 @@
 #include "engine/Reflection.h"
 
 class Collider;
-class RagdollCharacter;
+class FighterLink;
 class Rigidbody;
 
 class HitController : public Component {
@@ -31,7 +31,7 @@ class HitController : public Component {
   Rigidbody* rb = nullptr;                // rigid body of `pelvis` (first enable)
   Rigidbody* _tmpRb = nullptr;            // body of the most recently struck part
   Collider* col = nullptr;                // collider of the own object (first enable)
-  RagdollCharacter* ragdollCharacter = nullptr;  // the fighter on the same object (first enable)
+  FighterLink* ragdollCharacter = nullptr;       // the fighter on the same object (first enable)
   std::vector<HitController*> hitTargets;        // opponents hit by the current strike
   bool dead = false;                      // out of the fight (see IsDead)
   bool receiveHit = false;                // hit stun running

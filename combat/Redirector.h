@@ -5,13 +5,13 @@
 #include "engine/Reflection.h"
 
 class HitController;
-class RagdollCharacter;
+class FighterLink;
 
 class Redirector : public Component {
   RB_COMPONENT(Redirector)
 
  public:
-  RagdollCharacter* ragdollCharacter = nullptr;
+  FighterLink* ragdollCharacter = nullptr;  // the owning fighter
   HitController* hitController = nullptr;
 
   static void Reflect(TypeBuilder<Redirector>& t);

@@ -1,6 +1,7 @@
 #include "fighter/Module.h"
 
 #include "combat/CharController.h"
+#include "combat/FighterLink.h"
 #include "combat/Hand.h"
 #include "combat/HandContact.h"
 #include "combat/HealthTarget.h"
@@ -12,6 +13,7 @@
 
 void RegisterFightTypes() {
   // One TypeRegistry::Add<Type>() line per component type of this module.
+  TypeRegistry::Add<FighterLink>();  // before the fighter, which builds on it
   TypeRegistry::Add<RagdollCharacter>();
   TypeRegistry::Add<HitController>();
   TypeRegistry::Add<Redirector>();

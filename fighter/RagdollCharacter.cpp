@@ -1,25 +1,16 @@
-// The fighter's set-up, its frame and step routines, balance, locomotion and
-// ragdoll mode switching. Strikes live in Strikes.cpp, special moves in
-// SpecialMoves.cpp.
+// The fighter component: set-up, the frame and step routines, and the
+// operations the scenes call, each handed to the job that does it.
 #include "fighter/RagdollCharacter.h"
 
-#include <cmath>
 #include <limits>
 
 #include "combat/HitController.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/physics/PhysicsComponents.h"
-#include "fighter/ConfigurableJointExtensions.h"
-
 #include "engine/VirtualJoystick.h"
-
-#if __has_include("combat/HandContact.h") && __has_include("combat/WeaponItem.h")
-#include "combat/HandContact.h"
-#include "combat/WeaponItem.h"
-#define RB_HAVE_HAND_CONTACT 1
-#endif
+#include "engine/physics/PhysicsComponents.h"
+#include "fighter/FighterParts.h"
 
 namespace {
 
@@ -38,30 +29,17 @@ JointDrive MakeDrive(float spring, float damper) {
   return d;
 }
 
-bool IsOpponentTag(const GameObject& o) { return o.CompareTag("Enemy") || o.CompareTag("Boss"); }
-
-// Raw components of `t` with x replaced; never normalised here.
-Quaternion WithX(const Quaternion& t, float x) { return Quat(x, t.y, t.z, t.w); }
-
 VirtualJoystick* FindJoystick() {
   GameObject* stick = GameObject::FindWithTag("Joystick");
   return stick ? stick->GetComponent<VirtualJoystick>() : nullptr;
 }
-Vector2 DirectionOf(const VirtualJoystick* stick) { return stick->Direction(); }
-
-// Order in which whole-body operations walk the physical parts.
-constexpr int kPhysicalOrder[12] = {
-    RagdollCharacter::kBody,          RagdollCharacter::kPelvis,        RagdollCharacter::kUpperRightArm,
-    RagdollCharacter::kLowerRightArm, RagdollCharacter::kUpperLeftArm,  RagdollCharacter::kLowerLeftArm,
-    RagdollCharacter::kUpperRightLeg, RagdollCharacter::kLowerRightLeg, RagdollCharacter::kRightFoot,
-    RagdollCharacter::kUpperLeftLeg,  RagdollCharacter::kLowerLeftLeg,  RagdollCharacter::kLeftFoot};
 
 }  // namespace
 
-// --- Helpers.
+// --- Readers of the raw table.
 
 GameObject* RagdollCharacter::Part(int index) const {
-  return index < static_cast<int>(PlayerParts.size()) ? PlayerParts[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && index < static_cast<int>(PlayerParts.size()) ? PlayerParts[static_cast<size_t>(index)] : nullptr;
 }
 
 Rigidbody* RagdollCharacter::PartBody(int index) const {
@@ -74,62 +52,15 @@ ConfigurableJoint* RagdollCharacter::PartJoint(int index) const {
   return o ? o->GetComponent<ConfigurableJoint>() : nullptr;
 }
 
-void RagdollCharacter::SetDrive(ConfigurableJoint* joint, const JointDrive& drive) { SetDrives(joint, drive, drive); }
+void RagdollCharacter::SetDrive(ConfigurableJoint* joint, const JointDrive& drive) { fighter_parts::SetDrive(joint, drive); }
 
 void RagdollCharacter::SetDrives(ConfigurableJoint* joint, const JointDrive& xDrive, const JointDrive& yzDrive) {
-  if (!joint) return;
-  joint->angularXDrive = xDrive;
-  joint->angularYZDrive = yzDrive;
+  fighter_parts::SetDrives(joint, xDrive, yzDrive);
 }
 
 // --- Set-up.
 
-void RagdollCharacter::Awake() {
-  GameObject& self = *gameObject();
-  GameObject* marker = Part(kComMarker);
-  if (marker) {
-    if (IsOpponentTag(self)) marker->tag = "EnemyCOM";
-    if (self.CompareTag("Player")) marker->tag = "PlayerCOM";
-  }
-
-  auto colliderOf = [this](int i) -> Collider* {
-    GameObject* o = Part(i);
-    return o ? o->GetComponent<Collider>() : nullptr;
-  };
-  // Arms swing close past the thighs; letting them collide would make the
-  // fighter trip over its own hands.
-  if (Collider* a = colliderOf(kUpperRightArm)) {
-    if (Collider* b = colliderOf(kUpperRightLeg)) Physics::IgnoreCollision(a, b);
-  }
-  if (Collider* a = colliderOf(kUpperLeftArm)) {
-    if (Collider* b = colliderOf(kUpperLeftLeg)) Physics::IgnoreCollision(a, b);
-  }
-
-  auto targetOf = [this](int i) -> Quaternion {
-    ConfigurableJoint* j = PartJoint(i);
-    return j ? j->targetRotation : IdentityQuat();
-  };
-  BodyTarget = targetOf(kBody);
-  StartUpperRightLegTarget = targetOf(kUpperRightLeg);
-  StartLowerRightLegTarget = targetOf(kLowerRightLeg);
-  StartUpperLeftLegTarget = targetOf(kUpperLeftLeg);
-  StartLowerLeftLegTarget = targetOf(kLowerLeftLeg);
-  StartUpperRightArmTarget = targetOf(kUpperRightArm);
-  StartLowerRightArmTarget = targetOf(kLowerRightArm);
-  StartUpperLeftArmTarget = targetOf(kUpperLeftArm);
-  StartLowerLeftArmTarget = targetOf(kLowerLeftArm);
-
-  for (int i : kPhysicalOrder) {
-    if (Rigidbody* rb = PartBody(i)) rb->collisionDetectionMode = static_cast<int>(physics::CollisionDetectionMode::Continuous);
-  }
-  if (Rigidbody* pelvis = PartBody(kPelvis)) pelvis->constraints = physics::Freeze::PositionX;
-
-  for (int i : {kUpperRightArm, kUpperLeftArm, kLowerRightArm, kLowerLeftArm}) {
-    if (Collider* c = colliderOf(i)) c->material.reset();
-  }
-
-  if (Head) HeadObject = Head->gameObject();
-
+void RagdollCharacter::BuildPresets() {
   Spring0 = MakeDrive(0, 0);
   Spring150 = MakeDrive(150, 0);
   Spring300 = MakeDrive(300, 100);
@@ -143,6 +74,44 @@ void RagdollCharacter::Awake() {
   LegStiffness = MakeDrive(legStrength, 0);
   CoreStiffness = MakeDrive(coreStrength, 0);
   PelvisStiffness = MakeDrive(pelvisStrength, 100);
+}
+
+void RagdollCharacter::Awake() {
+  if (auto problem = rig_.Resolve(*this)) {
+    Log::Error("RagdollCharacter on " + gameObject()->name + ": " + problem->Message() +
+                   "; the fighter stays inert",
+               gameObject());
+    BuildPresets();
+    return;
+  }
+  GameObject& self = *gameObject();
+  GameObject* marker = rig_.Object(kComMarker);
+  if (fighter_parts::IsOpponentTag(self)) marker->tag = "EnemyCOM";
+  if (self.CompareTag("Player")) marker->tag = "PlayerCOM";
+
+  // Arms swing close past the thighs; letting them collide would make the
+  // fighter trip over its own hands.
+  Physics::IgnoreCollision(rig_.ColliderOf(kUpperRightArm), rig_.ColliderOf(kUpperRightLeg));
+  Physics::IgnoreCollision(rig_.ColliderOf(kUpperLeftArm), rig_.ColliderOf(kUpperLeftLeg));
+
+  BodyTarget = rig_.Joint(kBody)->targetRotation;
+  StartUpperRightLegTarget = rig_.Joint(kUpperRightLeg)->targetRotation;
+  StartLowerRightLegTarget = rig_.Joint(kLowerRightLeg)->targetRotation;
+  StartUpperLeftLegTarget = rig_.Joint(kUpperLeftLeg)->targetRotation;
+  StartLowerLeftLegTarget = rig_.Joint(kLowerLeftLeg)->targetRotation;
+  StartUpperRightArmTarget = rig_.Joint(kUpperRightArm)->targetRotation;
+  StartLowerRightArmTarget = rig_.Joint(kLowerRightArm)->targetRotation;
+  StartUpperLeftArmTarget = rig_.Joint(kUpperLeftArm)->targetRotation;
+  StartLowerLeftArmTarget = rig_.Joint(kLowerLeftArm)->targetRotation;
+
+  for (int i : fighter_parts::kPhysicalOrder)
+    rig_.Body(i)->collisionDetectionMode = static_cast<int>(physics::CollisionDetectionMode::Continuous);
+  rig_.Body(kPelvis)->constraints = physics::Freeze::PositionX;
+
+  for (int i : {kUpperRightArm, kUpperLeftArm, kLowerRightArm, kLowerLeftArm}) rig_.ColliderOf(i)->material.reset();
+
+  if (Head) HeadObject = Head->gameObject();
+  BuildPresets();
 }
 
 void RagdollCharacter::StartFight() { startFight = true; }
@@ -168,46 +137,37 @@ void RagdollCharacter::OnDestroy() {
 // --- Frame routine.
 
 void RagdollCharacter::Update() {
+  if (!rig_.resolved()) return;
   GameObject& self = *gameObject();
-  const float fixedStep = Time::fixedDeltaTime();
 
   // 1. The camera rig trails the upper right arm at a real-time pace.
-  GameObject* rig = Part(kCameraRig);
-  GameObject* rightArm = Part(kUpperRightArm);
-  if (rig && rightArm && rig->GetComponent("CameraTargetAndHbController")) {
+  GameObject* rig = rig_.Object(kCameraRig);
+  if (rig && rig->GetComponent("CameraTargetAndHbController")) {
     const Vector3 p12 = rig->transform().position();
-    const Vector3 p2 = rightArm->transform().position();
+    const Vector3 p2 = rig_.Object(kUpperRightArm)->transform().position();
     const float t = Clamp(Time::unscaledDeltaTime() * 2.0f, 0.0f, 1.0f);
     rig->transform().SetPosition(p12 + (p2 - p12) * t);
   }
 
-  // 2. Keyboard keys.
-  if (Input::GetKeyDown(KeyCode::UpArrow)) {
-    if (Rigidbody* pelvis = PartBody(kPelvis))
-      pelvis->AddForce(TouchForce * Part(kPelvis)->transform().forward(), ForceMode::Impulse);
-  }
-  if (Input::GetKeyDown(KeyCode::DownArrow)) {
-    if (Rigidbody* pelvis = PartBody(kPelvis))
-      pelvis->AddForce(-TouchForce * Part(kPelvis)->transform().forward(), ForceMode::Impulse);
-  }
+  // 2. Keyboard keys (every fighter polls them itself).
+  if (Input::GetKeyDown(KeyCode::UpArrow))
+    rig_.Body(kPelvis)->AddForce(TouchForce * rig_.Object(kPelvis)->transform().forward(), ForceMode::Impulse);
+  if (Input::GetKeyDown(KeyCode::DownArrow))
+    rig_.Body(kPelvis)->AddForce(-TouchForce * rig_.Object(kPelvis)->transform().forward(), ForceMode::Impulse);
   if (Input::GetKeyDown(KeyCode::K) || jumping) {
     jumping = false;
-    if (Rigidbody* body = PartBody(kBody)) body->AddForce(JumpForce * kVectorUp, ForceMode::Impulse);
+    rig_.Body(kBody)->AddForce(JumpForce * kVectorUp, ForceMode::Impulse);
   }
-  if (Input::GetKeyDown(KeyCode::L)) {
-    if (Rigidbody* body = PartBody(kBody)) body->AddForce(JumpForce * kVectorDown, ForceMode::Impulse);
-  }
+  if (Input::GetKeyDown(KeyCode::L)) rig_.Body(kBody)->AddForce(JumpForce * kVectorDown, ForceMode::Impulse);
   if (Input::GetKeyDown(KeyCode::Space)) Engine::Get().RequestReload();
   if (Input::GetKeyDown(KeyCode::S)) Time::SetTimeScale(Time::timeScale() == 1.0f ? 0.4f : 1.0f);
 
   // 3. Joystick.
-  if (!variableJoystick) {
-    variableJoystick = FindJoystick();
-  }
+  if (!variableJoystick) variableJoystick = FindJoystick();
 
   // 4. The first stick deflection arms the fight.
   if (variableJoystick) {
-    const Vector2 dir = DirectionOf(variableJoystick);
+    const Vector2 dir = variableJoystick->Direction();
     if (dir.x * dir.x + dir.y * dir.y >= 9.99999944e-11f) startFight = true;
   }
 
@@ -222,7 +182,7 @@ void RagdollCharacter::Update() {
 
   // 6. Strike target: the opponent's head.
   if (!punchAndKickTarget) {
-    if (IsOpponentTag(self) && player) {
+    if (fighter_parts::IsOpponentTag(self) && player) {
       if (auto* hc = player->GetComponent<HitController>()) punchAndKickTarget = hc->head;
     }
     if (self.CompareTag("Player") && enemy) {
@@ -230,7 +190,7 @@ void RagdollCharacter::Update() {
     }
   }
 
-  // 7. Fight actions.
+  // 7. Fight actions, while both sides live (or the player is alone).
   if (startFight) {
     auto isDead = [](GameObject* o) {
       auto* hc = o->GetComponent<HitController>();
@@ -238,12 +198,12 @@ void RagdollCharacter::Update() {
     };
     auto fightStep = [this] {
       if (canPunch) {
-        PlayerPunch();
-        PlayerKick();
+        strikes_.Punch();
+        strikes_.Kick();
       }
-      PlayerRotation();
-      PlayerMovement();
-      PlayerCrouch();
+      locomotion_.Rotation();
+      locomotion_.Movement();
+      locomotion_.Crouch();
     };
     if (player && !isDead(player) && enemy && !isDead(enemy)) fightStep();
     if (startFight && player && !enemy) fightStep();
@@ -256,355 +216,116 @@ void RagdollCharacter::Update() {
   }
 
   // 9. Centre of mass and its marker.
-  Calculate_COM();
-  if (GameObject* marker = Part(kComMarker)) marker->transform().SetPosition(COM);
+  balance_.CalculateCom();
+  GameObject* marker = rig_.Object(kComMarker);
+  marker->transform().SetPosition(COM);
 
   // 10. Balance.
-  Balance();
+  balance_.Balance();
 
   // 11. The optional pointer looks at the marker.
-  if (GameObject* pointer = Part(kComPointer)) {
-    if (GameObject* marker = Part(kComMarker)) pointer->transform().LookAt(marker->transform().position());
-  }
+  if (GameObject* pointer = rig_.Object(kComPointer)) pointer->transform().LookAt(marker->transform().position());
 
-  // 12. Standing still resets the stepping cycle and leans the trunk slightly.
-  if (!WalkF && !WalkB) {
-    StepR = false;
-    StepL = false;
-    Flag_Leg_R = false;
-    Flag_Leg_L = false;
-    Step_R_Time = 0;
-    Step_L_Time = 0;
-    if (ConfigurableJoint* body = JointParts.empty() ? nullptr : JointParts[0]) {
-      const Quaternion t = body->targetRotation;
-      body->targetRotation = NLerp(t, WithX(t, -0.1f), fixedStep * 6.0f);
-    }
-  }
+  // 12. Standing still.
+  if (!WalkF && !WalkB) locomotion_.StandStill();
 }
 
 // --- Step routine.
 
 void RagdollCharacter::FixedUpdate() {
-  if (!canKick && !(hitController && hitController->dead)) LegsMoving();
-
-#ifdef RB_HAVE_HAND_CONTACT
-  if (!gameObject()->CompareTag("Player") || weapons.empty()) return;
-  GameObject* marker = Part(kComMarker);
-  targetWeapon = GetClosestWeapon(marker ? &marker->transform() : nullptr);
-  if (!targetWeapon) return;
-  HandContact* contact = getHandContactComponent();
-  if (!contact || contact->attached) return;
-  auto* playerFighter = player ? player->GetComponent<RagdollCharacter>() : nullptr;
-  const Vector3 playerCom = playerFighter ? playerFighter->COM : COM;
-  const float d = Distance(playerCom, targetWeapon->transform().position());
-  if (d >= 50) return;
-  if (d < 2) {
-    autoHandContact = true;
-    Log::Info("-*-*-*-*-*-*-*-* AL! *-*-*-*-*-*-*-*-*-*-", gameObject());
-    if (autoHandContact) {
-      HandContact* hand = getHandContactComponent();
-      if (hand && targetWeapon && !targetWeapon->pendingDestroy() && !hand->attached) {
-        auto* item = targetWeapon->GetComponent<WeaponItem>();
-        if (!(item && item->throwed)) hand->AttachWeapon(targetWeapon);
-      }
-    }
-  } else {
-    autoHandContact = false;
-  }
-#endif
+  if (!rig_.resolved()) return;
+  if (!canKick && !(hitController && hitController->dead)) locomotion_.LegsMoving();
+  strikes_.GripNearbyWeapon();
 }
 
-// --- Balance, centre of mass and standing up.
+// --- Operations, each done by its job (nothing to do on an incomplete body).
 
 void RagdollCharacter::Calculate_COM() {
-  Vector3 weighted(0, 0, 0);
-  float mass = 0;
-  for (ConfigurableJoint* joint : JointParts) {
-    if (!joint) continue;
-    GameObject* o = joint->gameObject();
-    Rigidbody* rb = o->GetComponent<Rigidbody>();
-    const float m = rb ? rb->mass : 0.0f;
-    weighted += m * o->transform().position();
-    mass += m;
-  }
-  COM = weighted / mass;
+  if (rig_.resolved()) balance_.CalculateCom();
 }
-
 void RagdollCharacter::Balance() {
-  const float ease = Time::fixedDeltaTime() * 6.0f;
-  ConfigurableJoint* bodyJoint = JointParts[0];
-  ConfigurableJoint* pelvisJoint = JointParts[1];
-
-  const float f = pelvisJoint->gameObject()->transform().forward().z;
-  const float b = f * Part(kComMarker)->transform().position().z;
-  const float c = f * Part(kRightFoot)->transform().position().z;
-  const float a = f * Part(kLeftFoot)->transform().position().z;
-
-  if (b < c && b < a) {
-    WalkB = true;
-    const Quaternion t = bodyJoint->targetRotation;
-    bodyJoint->targetRotation = NLerp(t, WithX(t, -0.1f), ease);
-  } else {
-    WalkB = false;
-  }
-  if (b > c && b > a) {
-    WalkF = true;
-    const Quaternion t = bodyJoint->targetRotation;
-    bodyJoint->targetRotation = NLerp(t, WithX(t, 0.0f), ease);
-  } else {
-    WalkF = false;
-  }
-
-  const float F = FallFactor;
-  Falling = (b > c + F && b > a + F) || (b < c - (F + 0.2f) && b < a - (F + 0.2f));
-
-  if (Falling) {
-    SetDrive(pelvisJoint, Spring0);
-    LegsHeight = 5;
-  } else {
-    SetDrive(pelvisJoint, PelvisStiffness);
-    LegsHeight = 1;
-    for (int i : {2, 3}) {
-      ConfigurableJoint* arm = JointParts[static_cast<size_t>(i)];
-      const Quaternion t = arm->targetRotation;
-      arm->targetRotation = NLerp(t, WithX(t, 0.0f), ease);
-    }
-    SetDrives(JointParts[2], Spring0, Spring150);
-    SetDrives(JointParts[3], Spring0, Spring150);
-  }
-
-  Fall = Part(kPelvis)->transform().position().y >= Part(kBody)->transform().position().y - 0.1f;
-  if (Fall) {
-    SetDrive(pelvisJoint, Spring0);
-    StandUping();
-  }
+  if (rig_.resolved()) balance_.Balance();
 }
-
 void RagdollCharacter::StandUping() {
-  ConfigurableJoint* rightArm = JointParts[2];
-  ConfigurableJoint* leftArm = JointParts[3];
-  if (WalkF) {
-    SetDrive(rightArm, Spring320);
-    SetDrive(leftArm, Spring320);
-    ConfigurableJoint* bodyJoint = JointParts[0];
-    const Quaternion t = bodyJoint->targetRotation;
-    bodyJoint->targetRotation = NLerp(t, WithX(t, -0.1f), Time::fixedDeltaTime() * 6.0f);
-    for (ConfigurableJoint* arm : {rightArm, leftArm}) {
-      const Quaternion q = arm->targetRotation;
-      if (q.x < 1.7f) arm->targetRotation = WithX(q, q.x + 0.07f);
-    }
-  }
-  if (WalkB) {
-    SetDrive(rightArm, Spring320);
-    SetDrive(leftArm, Spring320);
-    for (ConfigurableJoint* arm : {rightArm, leftArm}) {
-      const Quaternion q = arm->targetRotation;
-      if (q.x > -1.7f) arm->targetRotation = WithX(q, q.x - 0.09f);
-    }
-  }
+  if (rig_.resolved()) balance_.StandUp();
 }
-
-// --- Locomotion.
-
 void RagdollCharacter::PlayerRotation() {
-  GameObject& self = *gameObject();
-  ConfigurableJoint* pelvisJoint = PartJoint(kPelvis);
-  const Quaternion start = Part(kComMarker)->transform().localRotation();
-
-  if (!enemy && punchAndKickTarget && player) {
-    auto* fighter = player->GetComponent<RagdollCharacter>();
-    if (fighter) {
-      const Vector3 d = punchAndKickTarget->position() - fighter->Part(kComMarker)->transform().position();
-      ConfigurableJointExtensions::SetTargetRotationLocal(pelvisJoint, LookRotation(d, kVectorUp), start);
-    }
-  }
-  if (isSpecialMove) return;
-  if (!(self.CompareTag("Player") || IsOpponentTag(self)) || !enemy || !player) return;
-  auto* enemyFighter = enemy->GetComponent<RagdollCharacter>();
-  auto* playerFighter = player->GetComponent<RagdollCharacter>();
-  if (!enemyFighter || !playerFighter) return;
-  const Vector3 d = enemyFighter->Part(kComMarker)->transform().position() -
-                    playerFighter->Part(kComMarker)->transform().position();
-  ConfigurableJointExtensions::SetTargetRotationLocal(pelvisJoint, LookRotation(d, kVectorUp), start);
+  if (rig_.resolved()) locomotion_.Rotation();
 }
-
 void RagdollCharacter::PlayerMovement() {
-  GameObject& self = *gameObject();
-  Rigidbody* pelvis = PartBody(kPelvis);
-  pelvis->constraints = physics::Freeze::PositionX;
-
-  if (self.CompareTag("Player") && variableJoystick) {
-    const Vector2 s = DirectionOf(variableJoystick);
-    const Vector3 v = pelvis->velocity();
-    pelvis->SetVelocity(Vector3(0, v.y, s.x * moveSpeed));
-  }
-
-  if (IsOpponentTag(self) && !(hitController && hitController->receiveHit)) {
-    auto* playerFighter = player ? player->GetComponent<RagdollCharacter>() : nullptr;
-    auto* enemyFighter = enemy ? enemy->GetComponent<RagdollCharacter>() : nullptr;
-    if (!playerFighter || !enemyFighter) return;
-    const float d = Distance(playerFighter->COM, enemyFighter->COM);
-    if (d <= 2) {
-      followPlayerTimer = 3;
-    } else if (followPlayerTimer > 0) {
-      followPlayerTimer -= Time::deltaTime();
-    } else {
-      const Vector3 v = pelvis->velocity();
-      const float fz = Part(kPelvis)->transform().forward().z;
-      pelvis->SetVelocity(Vector3(0, v.y, moveSpeed * 0.3f * fz));
-    }
-  }
+  if (rig_.resolved()) locomotion_.Movement();
 }
-
 void RagdollCharacter::PlayerCrouch() {
-  if (IsOpponentTag(*gameObject()) || !variableJoystick) return;
-  const float y = DirectionOf(variableJoystick).y;
-  tmpJoystickY = y;
-  Rigidbody* pelvis = PartBody(kPelvis);
-  Rigidbody* rightFoot = PartBody(kRightFoot);
-  Rigidbody* leftFoot = PartBody(kLeftFoot);
-  if (y < -0.5f) {
-    const Vector3 v = pelvis->velocity();
-    pelvis->SetVelocity(Vector3(v.x, moveSpeed * y, v.z));
-    rightFoot->constraints = physics::Freeze::Rotation;
-    leftFoot->constraints = physics::Freeze::Rotation;
-    pelvis->constraints = pelvis->constraints | physics::Freeze::Rotation;
-    SetDrive(JointParts[0], CoreStiffness);
-    SetDrive(JointParts[1], CoreStiffness);
-  } else {
-    rightFoot->constraints = physics::Freeze::None;
-    leftFoot->constraints = physics::Freeze::None;
-    pelvis->constraints = pelvis->constraints & ~physics::Freeze::Rotation;
-    SetDrive(JointParts[0], Spring500);
-    SetDrive(JointParts[1], PelvisStiffness);
-  }
+  if (rig_.resolved()) locomotion_.Crouch();
 }
-
 void RagdollCharacter::LegsMoving() {
-  const float dt = Time::fixedDeltaTime();
-  const float G = LegsHeight;
-  const float zRight = Part(kRightFoot)->transform().position().z;
-  const float zLeft = Part(kLeftFoot)->transform().position().z;
-
-  if (WalkF) {
-    if (zRight < zLeft && !StepL && !Flag_Leg_R) StepR = Flag_Leg_R = Flag_Leg_L = true;
-    if (zLeft < zRight && !StepR && !Flag_Leg_L) StepL = Flag_Leg_R = Flag_Leg_L = true;
-  }
-  if (WalkB) {
-    if (zLeft < zRight && !StepL && !Flag_Leg_R) StepR = Flag_Leg_R = Flag_Leg_L = true;
-    if (zRight < zLeft && !StepR && !Flag_Leg_L) StepL = Flag_Leg_R = Flag_Leg_L = true;
-  }
-
-  auto addX = [](ConfigurableJoint* j, float dx) {
-    const Quaternion t = j->targetRotation;
-    j->targetRotation = WithX(t, t.x + dx);
-  };
-  auto ease = [](ConfigurableJoint* j, const Quaternion& to, float factor) {
-    j->targetRotation = NLerp(j->targetRotation, to, factor);
-  };
-
-  ConfigurableJoint* upperRight = JointParts[4];
-  ConfigurableJoint* lowerRight = JointParts[5];
-  ConfigurableJoint* upperLeft = JointParts[7];
-  ConfigurableJoint* lowerLeft = JointParts[8];
-
-  // Right leg.
-  if (!StepR) {
-    ease(upperRight, StartUpperRightLegTarget, dt * 8.0f);
-    ease(lowerRight, StartLowerRightLegTarget, dt * 17.0f);
-  } else {
-    Step_R_Time += dt;
-    if (WalkF) {
-      addX(upperRight, 0.07f * G);
-      addX(lowerRight, 2.0f * (-0.04f * G));
-      addX(upperLeft, (-0.02f * G) * 0.5f);
-    }
-    if (WalkB) {
-      addX(lowerRight, 2.0f * (-0.06f * G));
-      addX(upperLeft, (0.02f * G) * 0.5f);
-    }
-    if (TimeStep < Step_R_Time) {
-      StepR = false;
-      Step_R_Time = 0;
-      if (WalkF || WalkB) StepL = true;
-    }
-  }
-
-  // Left leg, the mirror image.
-  if (!StepL) {
-    ease(upperLeft, StartUpperLeftLegTarget, dt * 8.0f);
-    ease(lowerLeft, StartLowerLeftLegTarget, dt * 17.0f);
-  } else {
-    Step_L_Time += dt;
-    if (WalkF) {
-      addX(upperLeft, 0.07f * G);
-      addX(lowerLeft, 2.0f * (-0.04f * G));
-      addX(upperRight, (-0.02f * G) * 0.5f);
-    }
-    if (WalkB) {
-      addX(lowerLeft, 2.0f * (-0.06f * G));
-      addX(upperRight, (0.02f * G) * 0.5f);
-    }
-    if (TimeStep < Step_L_Time) {
-      StepL = false;
-      Step_L_Time = 0;
-      if (WalkF || WalkB) StepR = true;
-    }
-  }
+  if (rig_.resolved()) locomotion_.LegsMoving();
 }
-
-// --- Ragdoll mode switching.
-
+void RagdollCharacter::PlayerPunch() {
+  if (rig_.resolved()) strikes_.Punch();
+}
+void RagdollCharacter::PlayerKick() {
+  if (rig_.resolved()) strikes_.Kick();
+}
+void RagdollCharacter::PlayerPunchingRightFSM() {
+  if (rig_.resolved()) strikes_.RequestRightPunch();
+}
+void RagdollCharacter::PlayerPunchingLefttFSM() {
+  if (rig_.resolved()) strikes_.RequestLeftPunch();
+}
+void RagdollCharacter::PlayerKickingLefttFSM() {
+  if (rig_.resolved()) strikes_.RequestLeftKick();
+}
+void RagdollCharacter::PlayerKickingRighttFSM() {
+  if (rig_.resolved()) strikes_.RequestRightKick();
+}
+GameObject* RagdollCharacter::GetClosestWeapon(Transform* fromThis) { return strikes_.ClosestWeapon(fromThis); }
+HandContact* RagdollCharacter::getHandContactComponent() { return strikes_.RightHandContact(); }
 void RagdollCharacter::ActivateRagdoll() {
-  balanced = false;
-  isRagdoll = true;
-  if (IsOpponentTag(*gameObject())) {
-    if (Rigidbody* pelvis = PartBody(kPelvis)) pelvis->constraints = physics::Freeze::None;
-  }
-  for (int i : kPhysicalOrder) SetDrive(PartJoint(i), DriveOff);
+  if (rig_.resolved()) modes_.ActivateRagdoll();
 }
-
 void RagdollCharacter::DeactivateRagdoll() {
-  balanced = true;
-  isRagdoll = false;
-  SetDrive(PartJoint(kBody), BalanceOn);
-  for (int i : kPhysicalOrder) {
-    if (i != kBody) SetDrive(PartJoint(i), PoseOn);
-  }
-  ResetPose = true;
+  if (rig_.resolved()) modes_.DeactivateRagdoll();
 }
-
 void RagdollCharacter::AlignPlayer() {
-  // A revival without a current opponent (or one that is not a fighter) has
-  // nothing to align with: the player stays where it is.
-  auto* playerFighter = player ? player->GetComponent<RagdollCharacter>() : nullptr;
-  auto* enemyFighter = enemy ? enemy->GetComponent<RagdollCharacter>() : nullptr;
-  if (!playerFighter || !enemyFighter) return;
-  GameObject* playerBody = playerFighter->Part(kBody);
-  GameObject* enemyBody = enemyFighter->Part(kBody);
-  if (!playerBody || !enemyBody) return;
-  const Vector3 e = enemyBody->transform().position();
-  const Vector3 p = playerBody->transform().position();
-  playerBody->transform().SetPosition(Vector3(e.x, e.y, p.z));
+  if (rig_.resolved()) modes_.AlignPlayer();
 }
-
 void RagdollCharacter::SetGravity(bool value) {
-  for (int i : kPhysicalOrder) {
-    if (Rigidbody* rb = PartBody(i)) rb->useGravity = value;
-  }
+  if (rig_.resolved()) modes_.SetGravity(value);
 }
-
 void RagdollCharacter::ShowCharacterPose() {
-  Log::Info("-*-*-*--*-*- Set POSE -*-*-*-*-*-**-*-", gameObject());
-  for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14}) {
-    if (Rigidbody* rb = PartBody(i)) rb->isKinematic = true;
-  }
+  if (rig_.resolved()) modes_.ShowCharacterPose();
+}
+void RagdollCharacter::deneme1() {
+  if (rig_.resolved()) specialMoves_.QuickPunch();
+}
+void RagdollCharacter::deneme2() {
+  if (rig_.resolved()) specialMoves_.JumpingKick();
+}
+void RagdollCharacter::deneme3() {
+  if (rig_.resolved()) specialMoves_.DoubleLegKick();
+}
+void RagdollCharacter::deneme4() {
+  if (rig_.resolved()) specialMoves_.SpinKick();
+}
+void RagdollCharacter::deneme6() {
+  if (rig_.resolved()) specialMoves_.SomersaultKick();
+}
+void RagdollCharacter::deneme7() {
+  if (rig_.resolved()) specialMoves_.Headbutt();
+}
+void RagdollCharacter::changeMotionBlur(float newValue) {
+  if (rig_.resolved()) specialMoves_.Spin(newValue);
+}
+void RagdollCharacter::changeMotionBlur2(float newValue) {
+  if (rig_.resolved()) specialMoves_.Flip(newValue);
 }
 
 // --- Reflection.
 
 void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
   using R = RagdollCharacter;
+  t.Base<FighterLink>();
   t.Field("variableJoystick", &R::variableJoystick);
   t.Field("player", &R::player)
       .Field("enemy", &R::enemy)

@@ -1,8 +1,16 @@
 #pragma once
 // The active-ragdoll fighter. One component per fighter object: it owns the
-// body-part table and the joint-drive presets and runs the frame loop, balance,
-// locomotion, strikes, ragdoll mode switching and special moves. Bodies are
-// moved only through joint targets, joint drives, velocities and impulses.
+// body-part table and the joint-drive presets and runs the frame and step
+// routines. The scenes and state machines know it by its fields and operations
+// below; the work is done by one small class per job, each reaching the body
+// only through the rig checked at set-up:
+//   FighterRig (the tables), FighterBalance (centre of mass, balance, standing
+//   up), FighterLocomotion (facing, walking, crouch, stepping), FighterStrikes
+//   (punches, kicks, weapon grip), FighterSpecialMoves, FighterModes (ragdoll
+//   mode, gravity, frozen pose).
+// Bodies are moved only through joint targets, joint drives, velocities and
+// impulses. A fighter whose tables are incomplete logs why at set-up and stays
+// inert.
 //
 // Body-part table (`PlayerParts`, fixed indices; see the kPart* constants):
 //   0 Body, 1 Pelvis, 2 UpperRightArm, 3 UpperLeftArm, 4 UpperRightLeg,
@@ -13,11 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "combat/FighterLink.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
 #include "engine/Routine.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "fighter/FighterBalance.h"
+#include "fighter/FighterLocomotion.h"
+#include "fighter/FighterModes.h"
+#include "fighter/FighterRig.h"
+#include "fighter/FighterSpecialMoves.h"
+#include "fighter/FighterStrikes.h"
 
 class ConfigurableJoint;
 class HandContact;
@@ -25,7 +40,7 @@ class HitController;
 class Rigidbody;
 class VirtualJoystick;
 
-class RagdollCharacter : public Component {
+class RagdollCharacter : public FighterLink {
   RB_COMPONENT(RagdollCharacter)
 
  public:
@@ -173,9 +188,9 @@ class RagdollCharacter : public Component {
   HandContact* getHandContactComponent();
 
   // --- Ragdoll mode switching.
-  void ActivateRagdoll();
-  void DeactivateRagdoll();
-  void AlignPlayer();
+  void ActivateRagdoll() override;
+  void DeactivateRagdoll() override;
+  void AlignPlayer() override;
   void SetGravity(bool value);
   void ShowCharacterPose();
 
@@ -189,20 +204,14 @@ class RagdollCharacter : public Component {
   void changeMotionBlur(float newValue);
   void changeMotionBlur2(float newValue);
 
-  // --- Timed routines of the strikes (recovery 0.3 s after each throw) and of
-  // the special moves (the follow-up after the launch).
-  Routine RightPunchRecovery();
-  Routine LeftPunchRecovery();
-  Routine RightKickRecovery();
-  Routine LeftKickRecovery();
-  Routine Deneme1Strike();
-  Routine Deneme2Strike();
-  Routine Deneme3Strike();
-  Routine Deneme4Strike();
-  Routine Deneme6Flip();
-  Routine Deneme7Headbutt();
+  // For the gripping hand: a punch of that hand is wound up.
+  bool PunchWoundUp(bool left) const override { return left ? punchingLeft : punchingRight; }
 
-  // Helpers shared by the routines: body part, its rigid body, its joint.
+  // The checked tables (resolved at set-up; unresolved when they are incomplete).
+  const FighterRig& rig() const { return rig_; }
+
+  // Readers of the raw table for components outside the fighter: entry `index`
+  // of `PlayerParts`, its rigid body and its joint, null where missing.
   GameObject* Part(int index) const;
   Rigidbody* PartBody(int index) const;
   ConfigurableJoint* PartJoint(int index) const;
@@ -212,4 +221,14 @@ class RagdollCharacter : public Component {
                         const physics::JointDrive& yzDrive);
 
   static void Reflect(TypeBuilder<RagdollCharacter>& t);
+
+ private:
+  void BuildPresets();
+
+  FighterRig rig_;
+  FighterBalance balance_{*this, rig_};
+  FighterLocomotion locomotion_{*this, rig_};
+  FighterStrikes strikes_{*this, rig_};
+  FighterSpecialMoves specialMoves_{*this, rig_};
+  FighterModes modes_{*this, rig_};
 };

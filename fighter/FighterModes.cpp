@@ -1,0 +1,51 @@
+#include "fighter/FighterModes.h"
+
+#include "engine/Log.h"
+#include "engine/physics/PhysicsComponents.h"
+#include "fighter/FighterParts.h"
+#include "fighter/FighterRig.h"
+#include "fighter/RagdollCharacter.h"
+
+using fighter_parts::kPhysicalOrder;
+using fighter_parts::SetDrive;
+
+void FighterModes::ActivateRagdoll() {
+  f_.balanced = false;
+  f_.isRagdoll = true;
+  // A knocked-out opponent may leave the fighting line; the player stays on it.
+  if (fighter_parts::IsOpponentTag(*f_.gameObject()))
+    rig_.Body(RagdollCharacter::kPelvis)->constraints = physics::Freeze::None;
+  for (int i : kPhysicalOrder) SetDrive(rig_.Joint(i), f_.DriveOff);
+}
+
+void FighterModes::DeactivateRagdoll() {
+  f_.balanced = true;
+  f_.isRagdoll = false;
+  SetDrive(rig_.Joint(RagdollCharacter::kBody), f_.BalanceOn);
+  for (int i : kPhysicalOrder) {
+    if (i != RagdollCharacter::kBody) SetDrive(rig_.Joint(i), f_.PoseOn);
+  }
+  f_.ResetPose = true;
+}
+
+void FighterModes::AlignPlayer() {
+  // A revival without a current opponent (or one that is not a complete
+  // fighter) has nothing to align with: the player stays where it is.
+  auto* playerFighter = f_.player ? f_.player->GetComponent<RagdollCharacter>() : nullptr;
+  auto* enemyFighter = f_.enemy ? f_.enemy->GetComponent<RagdollCharacter>() : nullptr;
+  if (!playerFighter || !enemyFighter || !playerFighter->rig().resolved() || !enemyFighter->rig().resolved()) return;
+  GameObject* playerBody = playerFighter->rig().Object(RagdollCharacter::kBody);
+  GameObject* enemyBody = enemyFighter->rig().Object(RagdollCharacter::kBody);
+  const Vector3 e = enemyBody->transform().position();
+  const Vector3 p = playerBody->transform().position();
+  playerBody->transform().SetPosition(Vector3(e.x, e.y, p.z));
+}
+
+void FighterModes::SetGravity(bool value) {
+  for (int i : kPhysicalOrder) rig_.Body(i)->useGravity = value;
+}
+
+void FighterModes::ShowCharacterPose() {
+  Log::Info("-*-*-*--*-*- Set POSE -*-*-*-*-*-**-*-", f_.gameObject());
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14}) rig_.Body(i)->isKinematic = true;
+}

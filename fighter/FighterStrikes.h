@@ -1,0 +1,39 @@
+#pragma once
+// The fighter's strikes: punches and kicks (wind-up, throw, recovery 0.3 s
+// later), the strike requests of the scenes' state machines, the weapon
+// search and the right hand's gripping contact.
+//
+// Each limb is idle, requested (flag set, `autoAttack` set, hold exactly 0) or
+// wound up (flag set). A held key keeps the limb wound up; a request winds up
+// for a random hold and throws by itself. One hold timer serves all four limbs.
+#include "engine/Routine.h"
+
+class FighterRig;
+class GameObject;
+class HandContact;
+class RagdollCharacter;
+class Transform;
+
+class FighterStrikes {
+ public:
+  FighterStrikes(RagdollCharacter& fighter, const FighterRig& rig) : f_(fighter), rig_(rig) {}
+
+  void Punch();
+  void Kick();
+  void RequestRightPunch();
+  void RequestLeftPunch();
+  void RequestRightKick();
+  void RequestLeftKick();
+
+  GameObject* ClosestWeapon(Transform* fromThis) const;
+  HandContact* RightHandContact();
+  // The player's physics step: grip the closest weapon once within reach.
+  void GripNearbyWeapon();
+
+ private:
+  Routine PunchRecovery(bool right);
+  Routine KickRecovery(bool right);
+
+  RagdollCharacter& f_;
+  const FighterRig& rig_;
+};

@@ -1,0 +1,113 @@
+// The fighter's tables are checked once, at set-up: a broken table names its
+// field, entry and reason, and the fighter stays inert instead of reaching
+// into a short table or a part without its components.
+#include <gtest/gtest.h>
+
+#include "FightTestSupport.h"
+#include "engine/Log.h"
+
+namespace fight_test {
+namespace {
+
+const char* const kParts[15] = {"./Body",          "./Pelvis",     "./UpperRightArm", "./UpperLeftArm",
+                                "./UpperRightLeg", "./LowerRightLeg", "./RightFoot",   "./UpperLeftLeg",
+                                "./LowerLeftLeg",  "./LeftFoot",   "./ComMarker",     nullptr,
+                                nullptr,           "./LowerRightArm", "./LowerLeftArm"};
+
+Json PartsTable() {
+  Json parts = Json::array();
+  for (const char* p : kParts) parts.push_back(p ? Json(p) : Json());
+  return parts;
+}
+
+// One fighter from the shipped template, with its RagdollCharacter fields overridden.
+Json LevelWithFighter(const Json& fighterFields) {
+  Json component = fighterFields;
+  component["type"] = "RagdollCharacter";
+  Json fighter = {{"template", "Fighter"}, {"name", "Player"}, {"tag", "Player"},
+                  {"components", Json::array({component})}};
+  Json floor = Json::parse(R"({"name": "Floor", "transform": {"position": [0, -0.5, 0]},
+                               "components": [{"type": "BoxCollider", "size": [4, 1, 40]}]})");
+  return Json{{"objects", Json::array({floor, fighter})}};
+}
+
+struct BrokenRig {
+  const char* name;
+  std::function<void(Json&)> breakIt;  // edits the RagdollCharacter fields
+  const char* where;                   // field path of the problem
+  const char* reason;                  // part of the reason text
+};
+
+class FighterRigCheck : public ::testing::TestWithParam<BrokenRig> {};
+
+TEST_P(FighterRigCheck, NamesTheProblemAndLeavesTheFighterInert) {
+  const BrokenRig& c = GetParam();
+  Json fields = {{"PlayerParts", PartsTable()}};
+  c.breakIt(fields);
+  LogCapture log;
+  FightScene s(LevelWithFighter(fields), "broken-rig.json");
+  RagdollCharacter* fighter = s.Fighter("Player");
+  ASSERT_NE(fighter, nullptr);
+
+  const std::optional<RigProblem> problem = FighterRig::Check(*fighter);
+  ASSERT_TRUE(problem.has_value()) << c.name;
+  EXPECT_EQ(problem->Where(), c.where) << c.name;
+  EXPECT_NE(problem->reason.find(c.reason), std::string::npos) << c.name << ": " << problem->reason;
+  EXPECT_FALSE(fighter->rig().resolved());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, std::string(c.where) + ": ")) << c.name;
+
+  // Frames, steps and every scene entry point run on without touching the body.
+  s.driver.stick = Vector2(1, -1);
+  fighter->StartFight();
+  fighter->PlayerPunchingRightFSM();
+  fighter->deneme4();
+  fighter->ActivateRagdoll();
+  s.Run(1.0);
+  EXPECT_EQ(fighter->COM, Vector3(0, 0, 0));
+  EXPECT_FALSE(fighter->isRagdoll);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, FighterRigCheck,
+    ::testing::Values(
+        BrokenRig{"ShortPartTable", [](Json& f) { f["PlayerParts"].erase(14); }, "PlayerParts", "has 14"},
+        BrokenRig{"EmptyPartTable", [](Json& f) { f["PlayerParts"] = Json::array(); }, "PlayerParts", "has 0"},
+        BrokenRig{"MissingPelvis", [](Json& f) { f["PlayerParts"][1] = nullptr; }, "PlayerParts/1", "Pelvis"},
+        BrokenRig{"MissingMarker", [](Json& f) { f["PlayerParts"][10] = nullptr; }, "PlayerParts/10", "missing"},
+        BrokenRig{"PartWithoutBody", [](Json& f) { f["PlayerParts"][2] = "./ComMarker"; }, "PlayerParts/2",
+                  "Rigidbody"},
+        BrokenRig{"PartWithoutJoint", [](Json& f) { f["PlayerParts"][13] = "./RightHand"; }, "PlayerParts/13",
+                  "ConfigurableJoint"},
+        BrokenRig{"ShortJointTable",
+                  [](Json& f) {
+                    f["JointParts"] = Json::array({"./Body", "./Pelvis"});
+                  },
+                  "JointParts", "has 2"},
+        BrokenRig{"NullJoint",
+                  [](Json& f) {
+                    Json joints = Json::array();
+                    for (const char* p : {"./Body", "./Pelvis", "./UpperRightArm", "./UpperLeftArm", "./UpperRightLeg",
+                                          "./LowerRightLeg", "./RightFoot", "./UpperLeftLeg", "./LowerLeftLeg",
+                                          "./LeftFoot", "./LowerRightArm"})
+                      joints.push_back(p);
+                    joints.push_back(nullptr);
+                    f["JointParts"] = joints;
+                  },
+                  "JointParts/11", "missing"}),
+    [](const ::testing::TestParamInfo<BrokenRig>& i) { return std::string(i.param.name); });
+
+TEST(FighterRig, ShippedFightersPassTheCheck) {
+  for (const char* level : {"arena.json", "boss.json", "weapons.json"}) {
+    FightScene s(level);
+    int fighters = 0;
+    for (RagdollCharacter* f : s.engine().scene().FindObjectsOfType<RagdollCharacter>()) {
+      EXPECT_FALSE(FighterRig::Check(*f).has_value()) << level << " " << f->gameObject()->name;
+      EXPECT_TRUE(f->rig().resolved());
+      ++fighters;
+    }
+    EXPECT_GE(fighters, 2) << level;
+  }
+}
+
+}  // namespace
+}  // namespace fight_test
