@@ -17,5 +17,8 @@ class FighterLink : public Component {
   // A punch of the left (else the right) hand is wound up.
   virtual bool PunchWoundUp(bool left) const = 0;
 
-  static void Reflect(TypeBuilder<FighterLink>&) {}
+  static void Reflect(TypeBuilder<FighterLink>& t) {
+    t.TypeHelp("The fighter as the combat components see it (a RagdollCharacter): a reference of this type "
+               "names the object that carries the fighter.");
+  }
 };
