@@ -20,7 +20,8 @@ const char* kUsage =
     "  seconds of game time (default 120, at most 86400) or S seconds (--after, default 2) after\n"
     "  one side is all down.\n"
     "  --input   bot (default): the built-in player bot, using only the stick and keys;\n"
-    "            idle: no input at all; FILE: an input script (CSV t,stick_x,stick_y,keys)\n"
+    "            idle: no input at all; FILE: an input script (CSV t,stick_x,stick_y,keys).\n"
+    "            With idle or a script a level may hold the player alone (assets/levels/solo.json).\n"
     "  --seed    any whole number from 0 to 18446744073709551615 (default 1)\n"
     "  --trace   one CSV row per fighter per frame\n"
     "  --poses   every frame's pose and collider of every rigid body, as JSON lines\n"
@@ -52,7 +53,9 @@ int RunFightCommand(int argc, char** argv) {
   Log::SetMinimumLevel(logLevel);
   try {
     FightSession session(options);
-    if (const std::string why = WhyNoFight(session.engine().scene()); !why.empty())
+    // A lone player (the solo level) may walk by a script or stand idle; only the bot needs an opponent.
+    const bool lonePlayer = options.input != "bot" && session.engine().scene().FindWithTag("Player") != nullptr;
+    if (const std::string why = WhyNoFight(session.engine().scene()); !why.empty() && !lonePlayer)
       return cl.Fail((options.level.empty() ? DefaultLevelPath() : options.level) + ": " + why);
     cli::Progress progress("fight");
     while (session.Step()) {

@@ -57,6 +57,12 @@ class TraceBuilder {
   PoseTrace trace_;
   std::unordered_map<std::string, int> bodyIds_, fighterIds_;
   json joints_;
+  struct Motion {
+    size_t frame;
+    std::string body;
+    std::array<int, 3> motion;
+  };
+  std::vector<Motion> pendingMotions_;  // resolved once the joint list is read
 };
 
 int Find(const std::unordered_map<std::string, int>& ids, const std::string& name) {
@@ -104,6 +110,9 @@ void TraceBuilder::AddLine(const json& j) {
     }
   }
   if (j.contains("joints")) joints_ = j["joints"];
+  if (j.contains("motions"))
+    for (auto& [name, m] : j["motions"].items())
+      pendingMotions_.push_back({trace_.frames.size(), name, {m.at(0).get<int>(), m.at(1).get<int>(), m.at(2).get<int>()}});
   if (j.contains("fighters")) {
     for (const json& f : j["fighters"]) {
       const std::string name = f.at("name").get<std::string>();
@@ -161,6 +170,12 @@ PoseTrace TraceBuilder::Finish(int lineOfHeader) {
     }
   } catch (const std::exception& e) {
     throw PoseTraceError(trace_.source + ":" + std::to_string(lineOfHeader) + ": bad joint list (" + e.what() + ")");
+  }
+  for (const Motion& m : pendingMotions_) {
+    const int body = Find(bodyIds_, m.body);
+    for (size_t i = 0; i < trace_.joints.size(); ++i)
+      if (trace_.joints[i].body == body && trace_.joints[i].type == TracedJoint::Type::Configurable)
+        trace_.frames[m.frame].motions.push_back({int(i), m.motion});
   }
   PoseTraceBuilderAccess::SetIds(trace_, std::move(bodyIds_));
   return std::move(trace_);
@@ -516,7 +531,8 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
   }
 
   // Stretch of joints, limits, floor penetration: over the whole trace.
-  for (const TracedJoint& j : tr.joints) {
+  for (size_t ji = 0; ji < tr.joints.size(); ++ji) {
+    const TracedJoint& j = tr.joints[ji];
     if (std::find(own.begin(), own.end(), j.body) == own.end() || j.connected < 0) continue;
     const bool hand = j.body == hands[0] || j.body == hands[1];
     const bool lockedLinear = j.linearMotion[0] == 0 && j.linearMotion[1] == 0 && j.linearMotion[2] == 0;
@@ -537,8 +553,11 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
       if (j.type != TracedJoint::Type::Configurable) continue;
       float ang[3];
       JointAngles(j, a, b, ang);
+      const int* motion = j.angularMotion;
+      for (const auto& [index, m] : f.motions)
+        if (size_t(index) == ji) motion = m.data();
       for (int i = 0; i < 3; ++i) {
-        if (j.angularMotion[i] != 1) continue;
+        if (motion[i] != 1) continue;
         float lo, hi;
         if (i == 0) {
           lo = std::min(j.limits[0], j.limits[1]);
@@ -547,7 +566,12 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
           hi = std::fabs(j.limits[i + 1]);
           lo = -hi;
         }
-        const float deg = ang[i] * kDeg;
+        // On the circle around the middle of the range, as the joint solver reads it.
+        float deg = ang[i] * kDeg;
+        if (i == 0) {
+          const float mid = (lo + hi) / 2;
+          deg = mid + std::remainder(deg - mid, 360.0f);
+        }
         const float excess = std::max(deg - hi, lo - deg);
         if (excess > out.limitExcessDeg) {
           out.limitExcessDeg = excess;

@@ -5,6 +5,7 @@
 // fighters get up, joint stretch and limits, floor penetration and what the
 // winner does after the fight. Every tool and test computes them here, so a
 // figure means the same thing wherever it is quoted.
+#include <array>
 #include <istream>
 #include <optional>
 #include <stdexcept>
@@ -64,6 +65,8 @@ struct PoseTrace {
     Vector2 stick{0, 0};
     std::vector<TracedPose> bodies;           // by body index
     std::vector<TracedFighterState> fighters;  // by fighter index
+    // Joints whose angular motions differ from their TracedJoint's in this frame.
+    std::vector<std::pair<int, std::array<int, 3>>> motions;  // joint index, motions
   };
   std::string source;
   std::vector<std::string> bodyNames;

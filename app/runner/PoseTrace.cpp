@@ -71,6 +71,8 @@ PoseTraceWriter::PoseTraceWriter(Scene& scene, std::ostream& out, std::vector<Po
         e["type"] = "configurable";
         e["secondaryAxis"] = Vec(cj->secondaryAxis);
         e["angularMotion"] = Motion(cj->angularXMotion, cj->angularYMotion, cj->angularZMotion);
+        headerMotions_[NameOf(*o)] = {static_cast<int>(cj->angularXMotion), static_cast<int>(cj->angularYMotion),
+                                      static_cast<int>(cj->angularZMotion)};
         e["linearMotion"] = Motion(cj->xMotion, cj->yMotion, cj->zMotion);
         e["limits"] = json::array({Round(cj->lowAngularXLimit.limit), Round(cj->highAngularXLimit.limit),
                                    Round(cj->angularYLimit.limit), Round(cj->angularZLimit.limit)});
@@ -135,6 +137,21 @@ json PoseTraceWriter::Bodies() const {
   return bodies;
 }
 
+json PoseTraceWriter::ChangedMotions() const {
+  json changed = json::object();
+  for (GameObject* o : scene_.objects()) {
+    if (!o->activeInHierarchy()) continue;
+    auto* cj = o->GetComponent<ConfigurableJoint>();
+    if (!cj) continue;
+    auto it = headerMotions_.find(NameOf(*o));
+    if (it == headerMotions_.end()) continue;
+    const std::array<int, 3> now = {static_cast<int>(cj->angularXMotion), static_cast<int>(cj->angularYMotion),
+                                    static_cast<int>(cj->angularZMotion)};
+    if (now != it->second) changed[it->first] = json::array({now[0], now[1], now[2]});
+  }
+  return changed;
+}
+
 void PoseTraceWriter::WriteFrame(double time, const Vector2& stick, const std::vector<PoseTraceFighter>& fighters) {
   json line;
   line["t"] = std::round(time * 1e6) / 1e6;
@@ -144,6 +161,7 @@ void PoseTraceWriter::WriteFrame(double time, const Vector2& stick, const std::v
   for (const auto& f : fighters)
     fj.push_back({{"name", f.name}, {"tag", f.tag}, {"dead", f.dead}, {"health", Round(f.health)}});
   line["fighters"] = std::move(fj);
+  if (json motions = ChangedMotions(); !motions.empty()) line["motions"] = std::move(motions);
   if (first_) {
     for (auto& [key, value] : header_.items()) line[key] = value;
     first_ = false;

@@ -20,6 +20,11 @@
 //               "axis", "secondaryAxis", "rest": the body's rotation relative to the
 //               connected body when the joint was made, "angularMotion": [x, y, z],
 //               "limits": [lowX, highX, y, z] (degrees)}]
+// A configurable joint whose angular motions differ from that first line (the game
+// frees and limits some while striking) is listed in the frame's "motions":
+//   {"Player/UpperRightArm": [2, 1, 2]}  (locked 0, limited 1, free 2)
+#include <array>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,9 +61,11 @@ class PoseTraceWriter {
 
  private:
   nlohmann::ordered_json Bodies() const;
+  nlohmann::ordered_json ChangedMotions() const;
 
   Scene& scene_;
   std::ostream& out_;
   nlohmann::ordered_json header_;  // written with the first frame
   bool first_ = true;
+  std::map<std::string, std::array<int, 3>> headerMotions_;  // configurable joints by body name
 };

@@ -202,21 +202,26 @@ void JointConstraint::buildRows(btScalar h) {
         addAngularRow(n, kHardErp * fps * angle[i], 0, -SIMD_INFINITY, SIMD_INFINITY);
         continue;
       }
-      btScalar low, high;
+      btScalar low, high, a = angle[i];
       if (i == 0) {
         low = Radians(s.lowAngularXLimit);
         high = Radians(s.highAngularXLimit);
         if (low > high) std::swap(low, high);
+        // Read the twist on the circle around the middle of its range, so a range
+        // wider than half a turn (a shoulder's -60..170) is pushed back the short
+        // way when a blow carries the arm past one end.
+        const btScalar mid = (low + high) / 2;
+        a = mid + WrapAngle(a - mid);
       } else {
         high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
         low = -high;
       }
-      if (angle[i] > high - kLimitMargin) {
-        const btScalar gap = high - angle[i];
+      if (a > high - kLimitMargin) {
+        const btScalar gap = high - a;
         addAngularRow(n, -gap * fps * (gap < 0 ? kHardErp : 1), 0, 0, SIMD_INFINITY);
       }
-      if (angle[i] < low + kLimitMargin) {
-        const btScalar gap = angle[i] - low;
+      if (a < low + kLimitMargin) {
+        const btScalar gap = a - low;
         addAngularRow(n, gap * fps * (gap < 0 ? kHardErp : 1), 0, -SIMD_INFINITY, 0);
       }
     }

@@ -1,6 +1,8 @@
 // Fixed and hinge joints, limits, breaking, and joint changes taking effect.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/PhysicsWorld.h"
 
 namespace physics {
@@ -132,6 +134,33 @@ TEST(ConfigurableJoint, LockedAngularAxesHoldWhileFreeOnesTurn) {
   const Vector3 up = b->rotation() * Vector3(0, 1, 0);
   EXPECT_GT(up.y, 0.999f);
   EXPECT_GT(std::fabs(b->angularVelocity().y), 1.0f);
+}
+
+TEST(ConfigurableJoint, TwistPastTheEndOfAWideRangeIsTurnedBackTheShortWay) {
+  // A shoulder-like twist range of -60..170 degrees, carried to 200 degrees (30
+  // past the top). Read as -160 (below the bottom) the limit would spin the body
+  // on round the far side; it must instead turn it back into its range and keep
+  // it between the two ends.
+  World w;
+  w.SetGravity({0, 0, 0});
+  Body* b = AddBox(w, {0, 1, 0}, 1, {0.1f, 0.3f, 0.1f});
+  JointSettings s;
+  s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+  s.angularXMotion = JointMotion::Limited;
+  s.angularYMotion = s.angularZMotion = JointMotion::Locked;
+  s.lowAngularXLimit = -60;
+  s.highAngularXLimit = 170;
+  w.CreateJoint(b, {}, s);
+  w.Step(kStep);
+  b->SetRotation(AngleAxis(200, {1, 0, 0}));
+  for (int i = 0; i < 60; ++i) {
+    w.Step(kStep);
+    const Vector3 up = b->rotation() * Vector3(0, 1, 0);
+    float twist = std::atan2(up.z, up.y) * math::kRad2Deg;  // +X turns up toward +Z
+    if (twist < -90) twist += 360;                          // read on -90..270
+    ASSERT_GE(twist, -65.0f) << "step " << i;
+    ASSERT_LE(twist, 200.5f) << "step " << i;
+  }
 }
 
 TEST(ConfigurableJoint, ReconnectedJointCapturesTheNewFrame) {
