@@ -33,7 +33,7 @@ fi
 
 "$work/embed-build/embed" >"$work/embed.out" 2>"$work/embed.err" || { cat "$work/embed.err" >&2; fail "the example exited non-zero"; }
 cat "$work/embed.out"
-lines=$(grep -c '^t=.* Player health [0-9.]* .*Enemy health [0-9.]*' "$work/embed.out" || true)
+lines=$(grep -c '^t=.* Player health -\?[0-9.]* .*Enemy health -\?[0-9.]*' "$work/embed.out" || true)
 [ "$lines" -eq 20 ] || fail "expected 20 health lines (one per second of a 20 s fight), got $lines"
 # The stick walks the player into the fight: someone gets hurt.
 grep -q -E 'health 0\.[0-9]+' "$work/embed.out" || fail "nobody lost health in 20 s of fighting"
