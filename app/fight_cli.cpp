@@ -1,12 +1,14 @@
 // `ragbrawl fight`: runs a level headless and reports what happened.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/cli/CommandLine.h"
 #include "app/cli/LogOption.h"
 #include "app/cli/Progress.h"
 #include "app/runner/FightRunner.h"
+#include "app/runner/Recording.h"
 #include "engine/Log.h"
 
 namespace {
@@ -26,8 +28,32 @@ const char* kUsage =
     "  --trace   one CSV row per fighter per frame\n"
     "  --poses   every frame's pose and collider of every rigid body, as JSON lines\n"
     "            (ragbrawl poses measure FILE reads them)\n"
+    "  --record FILE  write a recording of the run (level, seed, files, every frame's input)\n"
+    "  --replay FILE  run a recording instead: the same JSON as the recorded run, but\n"
+    "            wall_seconds (--level, --seed, --input, --settings, --ads come from it)\n"
     "  --json    one JSON object instead of the timeline; the same level, seed and input give\n"
     "            the same output, except wall_seconds (the wall-clock time the run took)\n";
+
+// `fight --replay FILE`: the recorded run again, headless.
+int RunRecordedFight(cli::CommandLine& cl, const std::string& path, const FightOptions& given,
+                     const std::string& record, bool json) {
+  if (!given.level.empty() || !given.settings.empty() || !given.ads.empty() || given.input != "bot")
+    return cl.Fail("--replay runs the recording's own level, input and files; drop --level, --input, --settings "
+                   "and --ads");
+  if (!record.empty()) return cl.Fail("--replay and --record do not go together");
+  try {
+    const Recording recording = LoadRecording(path);
+    ReplaySession replay(recording, &given);
+    const FightReport report = replay.Run();
+    if (json) std::cout << FightReportJson(report) << std::endl;
+    else std::cout << FightReportText(report) << std::flush;
+  } catch (const RecordingError& e) {
+    return cl.Fail(e.what());
+  } catch (const FightSetupError& e) {
+    return cl.Fail(e.what());
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -48,27 +74,36 @@ int RunFightCommand(int argc, char** argv) {
       .Text("--ads", options.ads)
       .Text("--analytics", options.analytics)
       .Flag("--json", json);
+  std::string record, replay;
+  cl.Text("--record", record).Text("--replay", replay);
   cli::AddLogOption(cl, logLevel);
   if (auto exit = cl.Parse(argc, argv)) return *exit;
   Log::SetMinimumLevel(logLevel);
+  if (!replay.empty()) return RunRecordedFight(cl, replay, options, record, json);
   try {
     FightSession session(options);
     // A lone player (the solo level) may walk by a script or stand idle; only the bot needs an opponent.
     const bool lonePlayer = options.input != "bot" && session.engine().scene().FindWithTag("Player") != nullptr;
     if (const std::string why = WhyNoFight(session.engine().scene()); !why.empty() && !lonePlayer)
       return cl.Fail((options.level.empty() ? DefaultLevelPath() : options.level) + ": " + why);
+    std::unique_ptr<RecordingWriter> recorder;
+    if (!record.empty()) recorder = std::make_unique<RecordingWriter>(record, session, options.input);
     cli::Progress progress("fight");
     while (session.Step()) {
+      if (recorder) recorder->EndFrame(options.frameSeconds);
       const double t = session.engine().clock().time;
       char detail[96];
       std::snprintf(detail, sizeof detail, "%.1f of at most %g s of game time", t, options.maxSeconds);
       progress.Update(t / options.maxSeconds, detail);
     }
+    if (recorder) recorder->EndFrame(options.frameSeconds);  // the frame that ended the fight
     progress.Done();
     const FightReport report = session.Report();
     if (json) std::cout << FightReportJson(report) << std::endl;
     else std::cout << FightReportText(report) << std::flush;
   } catch (const FightSetupError& e) {
+    return cl.Fail(e.what());
+  } catch (const RecordingError& e) {
     return cl.Fail(e.what());
   }
   return 0;

@@ -111,8 +111,18 @@ Viewer::Viewer(const ViewerOptions& options) : options_(options) {
   renderer_ = std::make_unique<Renderer>();
 
   SDL_GL_GetDrawableSize(window_, &width_, &height_);
-  Screen::Set(width_, height_, Screen::dpi());
   input_.SetWindow(width_, height_);
+  if (!options_.replay.empty()) {
+    try {
+      recording_ = LoadRecording(options_.replay);
+    } catch (const RecordingError& e) {
+      throw FightSetupError(e.what());
+    }
+  } else {
+    // The game sees the window's size (camera framing, bar placement); a replay
+    // keeps the recorded one.
+    Screen::Set(width_, height_, Screen::dpi());
+  }
   Restart();
   lastTicks_ = SDL_GetPerformanceCounter();
 }
@@ -122,7 +132,9 @@ Viewer::~Viewer() {
     // The checker belongs to the scene; it is still alive while the session is.
     static_cast<Nubbly::ContinuousJoystickGestureChecker*>(gestureChecker_)->OnGestureDetected.Remove(gestureHandle_);
   }
-  session_.reset();
+  recorder_.reset();
+  replay_.reset();
+  liveSession_.reset();
   g_target.Release();
   renderer_.reset();
   ImGui_ImplOpenGL3_Shutdown();
@@ -135,13 +147,31 @@ Viewer::~Viewer() {
 
 void Viewer::Restart() {
   gestureChecker_ = nullptr;
-  session_.reset();
-  session_ = std::make_unique<FightSession>(options_.fight);
-  // The window's driver sits in front of the session's own (bot or script), so
-  // the player can still press the game's buttons; with no driver of its own,
-  // the mouse and keys are the player.
-  input_.SetInner(session_->engine().inputDriver());
-  session_->engine().SetInputDriver(&input_);
+  recorder_.reset();
+  replay_.reset();
+  liveSession_.reset();
+  if (!options_.replay.empty()) {
+    // The recording drives the game; the window only watches.
+    replay_ = std::make_unique<ReplaySession>(recording_);
+    session_ = &replay_->session();
+    replayClock_ = 0;
+  } else {
+    liveSession_ = std::make_unique<FightSession>(options_.fight);
+    session_ = liveSession_.get();
+    // The window's driver sits in front of the session's own (bot or script), so
+    // the player can still press the game's buttons; with no driver of its own,
+    // the mouse and keys are the player.
+    input_.SetInner(session_->engine().inputDriver());
+    session_->engine().SetInputDriver(&input_);
+    if (!options_.record.empty()) {
+      try {
+        recorder_ = std::make_unique<RecordingWriter>(
+            options_.record, *session_, options_.fight.input == "idle" ? std::string("window") : options_.fight.input);
+      } catch (const RecordingError& e) {
+        throw FightSetupError(e.what());
+      }
+    }
+  }
   history_.clear();
   levelLoadsSeen_ = session_->engine().levelLoadCount();
   SubscribeGestures();
@@ -187,6 +217,7 @@ void Viewer::HandleEvent(const SDL_Event& e) {
         if (k == SDLK_F5) restartRequested_ = true;
         if (k == SDLK_F6 || k == SDLK_PAUSE) paused = !paused;
         if (k == SDLK_F7) stepOnce_ = true;
+        if (replay_ && k == SDLK_SPACE) replayPlaying_ = !replayPlaying_;
         if (k == SDLK_F8) timeScale = timeScale < 1.0f ? 1.0f : 0.25f;
       }
       const KeyCode code = KeyFromSdl(k);
@@ -244,10 +275,25 @@ bool Viewer::Frame() {
     restartRequested_ = false;
     Restart();
   }
+  Engine::CurrentScope scope(session_->engine());
   const float dt = NextGameFrameSeconds();
   bool timedOut = false;
-  if ((!paused || stepOnce_) && !session_->finished() && dt > 0) {
+  if (replay_) {
+    ReplayFrames(dt);
+  } else if ((!paused || stepOnce_) && !session_->finished() && dt > 0) {
     session_->Step(dt);
+    if (recorder_) recorder_->EndFrame(dt);
+    AfterGameFrame(dt);
+  }
+  stepOnce_ = false;
+  if (options_.seconds > 0 && session_->engine().clock().time >= options_.seconds - 1e-9) timedOut = true;
+  if (timedOut) keepPictures_ = true;
+  Draw();
+  return !quit_ && !timedOut;
+}
+
+void Viewer::AfterGameFrame(float dt) {
+  {
     if (onGameFrame) onGameFrame(dt);
     if (session_->engine().levelLoadCount() != levelLoadsSeen_) {
       // A reload made new objects: the old checker is gone with its listeners.
@@ -267,11 +313,69 @@ bool Viewer::Frame() {
       if (h.pelvisHeight.size() > 600) h.pelvisHeight.erase(h.pelvisHeight.begin());
     }
   }
-  stepOnce_ = false;
-  if (options_.seconds > 0 && session_->engine().clock().time >= options_.seconds - 1e-9) timedOut = true;
-  if (timedOut) keepPictures_ = true;
-  Draw();
-  return !quit_ && !timedOut;
+}
+
+size_t Viewer::replayFrame() const { return replay_ ? replay_->frame() : 0; }
+
+void Viewer::ReplayFrames(float wallSeconds) {
+  if (stepOnce_) {
+    replayPlaying_ = false;
+    if (replay_->frame() >= recording_.frames.size()) return;
+    const float dt = recording_.frames[replay_->frame()].seconds;
+    const size_t before = replay_->frame();
+    replay_->Step();
+    if (replay_->frame() != before) AfterGameFrame(dt);
+    return;
+  }
+  if (!replayPlaying_ || paused) return;
+  // Recorded frames run at the pace they were played (scaled by the time
+  // scale), at most eight per display frame.
+  replayClock_ += wallSeconds;
+  for (int n = 0; n < 8 && replay_->frame() < recording_.frames.size(); ++n) {
+    const float dt = recording_.frames[replay_->frame()].seconds;
+    if (replayClock_ < dt) break;
+    replayClock_ -= dt;
+    const size_t before = replay_->frame();
+    replay_->Step();
+    if (replay_->frame() == before) break;  // the fight ended before the recording did
+    AfterGameFrame(dt);
+  }
+  if (replay_->frame() >= recording_.frames.size()) replayClock_ = 0;
+}
+
+void Viewer::SeekTo(size_t frame) {
+  if (!replay_) return;
+  frame = std::min(frame, recording_.frames.size());
+  if (frame < replay_->frame()) Restart();
+  Engine::CurrentScope scope(session_->engine());
+  while (replay_->frame() < frame) {
+    const float dt = recording_.frames[replay_->frame()].seconds;
+    const size_t before = replay_->frame();
+    replay_->Step();
+    if (replay_->frame() == before) break;
+    AfterGameFrame(dt);
+  }
+  replayClock_ = 0;
+}
+
+void Viewer::DrawTimeline() {
+  ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width_) * 0.5f, static_cast<float>(height_) - 10), ImGuiCond_Always,
+                          ImVec2(0.5f, 1.0f));
+  ImGui::SetNextWindowSize(ImVec2(std::min(720.0f, static_cast<float>(width_) - 20), 0), ImGuiCond_Always);
+  ImGui::Begin("Replay", nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
+  if (ImGui::Button(replayPlaying_ ? "pause" : "play")) replayPlaying_ = !replayPlaying_;
+  ImGui::SameLine();
+  if (ImGui::Button("step")) stepOnce_ = true;
+  ImGui::SameLine();
+  if (ImGui::Button("|<")) SeekTo(0);
+  ImGui::SameLine();
+  int frame = static_cast<int>(replay_->frame());
+  ImGui::SetNextItemWidth(-1);
+  if (ImGui::SliderInt("##timeline", &frame, 0, static_cast<int>(recording_.frames.size()), "frame %d"))
+    SeekTo(static_cast<size_t>(frame));
+  ImGui::Text("%s  game time %.2f s  frame %zu of %zu", recording_.source.c_str(), session_->engine().clock().time,
+              replay_->frame(), recording_.frames.size());
+  ImGui::End();
 }
 
 int Viewer::Run() {
@@ -282,7 +386,10 @@ int Viewer::Run() {
   return 0;
 }
 
-void Viewer::DrawOnly() { Draw(); }
+void Viewer::DrawOnly() {
+  Engine::CurrentScope scope(session_->engine());
+  Draw();
+}
 
 void Viewer::Draw() {
   int w = 0, h = 0;
@@ -290,7 +397,9 @@ void Viewer::Draw() {
   if (w != width_ || h != height_) {
     width_ = w;
     height_ = h;
-    Screen::Set(width_, height_, Screen::dpi());
+    // A recorded or replayed run keeps the screen it started with (the camera
+    // rig's framing depends on it); the picture is drawn at the window's size.
+    if (!recorder_ && !replay_) Screen::Set(width_, height_, Screen::dpi());
     input_.SetWindow(width_, height_);
   }
   g_target.Resize(width_, height_);
@@ -313,6 +422,7 @@ void Viewer::Draw() {
   ImGui::NewFrame();
   hud_.Draw(scene, view_, width_, height_, input_);
   if (showPanels) DrawPanels();
+  if (replay_) DrawTimeline();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/runner/FightRunner.h"
+#include "app/runner/Recording.h"
 #include "viewer/Hud.h"
 #include "viewer/SceneDraw.h"
 #include "viewer/WindowInput.h"
@@ -37,6 +38,8 @@ struct ViewerOptions {
   std::string screenshot;  // PNG of the last frame
   bool hidden = false;     // no window on screen (tests, benchmarks)
   bool vsync = true;
+  std::string record;      // write a recording of what is played
+  std::string replay;      // show this recording instead, with a timeline
 };
 
 // Debug drawing switches.
@@ -62,6 +65,13 @@ class Viewer {
   int Run();
 
   FightSession& session() { return *session_; }
+  bool replaying() const { return replay_ != nullptr; }
+  // Replay: the recorded frames run so far, of how many.
+  size_t replayFrame() const;
+  size_t replayFrames() const { return recording_.frames.size(); }
+  // Replay: runs the recording up to frame `frame` (re-running from the start
+  // to go back).
+  void SeekTo(size_t frame);
   WindowInput& input() { return input_; }
   Hud& hud() { return hud_; }
   DebugDraw& debug() { return debug_; }
@@ -95,12 +105,21 @@ class Viewer {
   void DrawPanels();
   void SubscribeGestures();
   float NextGameFrameSeconds();
+  void AfterGameFrame(float dt);
+  void ReplayFrames(float wallSeconds);
+  void DrawTimeline();
 
   ViewerOptions options_;
   SDL_Window* window_ = nullptr;
   void* glContext_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<FightSession> session_;
+  FightSession* session_ = nullptr;
+  std::unique_ptr<FightSession> liveSession_;
+  std::unique_ptr<RecordingWriter> recorder_;
+  Recording recording_;
+  std::unique_ptr<ReplaySession> replay_;
+  bool replayPlaying_ = true;
+  double replayClock_ = 0;
   WindowInput input_;
   Hud hud_;
   DebugDraw debug_;

@@ -11,6 +11,7 @@ namespace {
 const char* kUsage =
     "usage: ragbrawl play [--level FILE] [--seed S] [--settings FILE] [--ads FILE] [--input bot|FILE]\n"
     "                     [--width W --height H] [--seconds S --screenshot FILE.png] [--hidden]\n"
+    "                     [--record FILE | --replay FILE]\n"
     "  Opens a window and runs the level (default assets/levels/arena.json) in real time.\n"
     "  Drag in the lower-left part of the window to move the stick; the strike keys are\n"
     "  listed on screen. F1 panels, F2 debug drawing, F3 free-look camera (right drag, wheel),\n"
@@ -19,7 +20,10 @@ const char* kUsage =
     "              t,stick_x,stick_y,keys). Without it the mouse and keys play.\n"
     "  --seconds   run S seconds of game time in frames of exactly 1/60 s, then exit\n"
     "  --screenshot  write the last frame of a --seconds run as a PNG\n"
-    "  --hidden    keep the window off the screen (tests, screenshots)\n";
+    "  --hidden    keep the window off the screen (tests, screenshots)\n"
+    "  --record    write a recording of the run (docs/recording.md); F5 starts it over\n"
+    "  --replay    show a recording with a timeline: play / pause (space), step (F7), seek\n"
+    "              with the slider (back re-runs from the start)\n";
 
 }  // namespace
 
@@ -41,10 +45,16 @@ int RunPlayCommand(int argc, char** argv) {
       .Integer("--height", options.height, 120, 8192)
       .Real("--seconds", options.seconds, cli::Above(0), 86400)
       .Text("--screenshot", options.screenshot)
-      .Flag("--hidden", options.hidden);
+      .Flag("--hidden", options.hidden)
+      .Text("--record", options.record)
+      .Text("--replay", options.replay);
   if (auto exit = cl.Parse(argc, argv)) return *exit;
   if (input == "idle") return cl.Fail("--input takes bot or a CSV file; without it the mouse and keys play");
   if (!input.empty()) options.fight.input = input;
+  if (!options.replay.empty() && (!options.record.empty() || !input.empty() || !options.fight.level.empty() ||
+                                  !options.fight.settings.empty() || !options.fight.ads.empty()))
+    return cl.Fail("--replay shows the recording's own level, input and files; drop --record, --input, --level, "
+                   "--settings and --ads");
   if (!options.screenshot.empty() && options.seconds <= 0) return cl.Fail("--screenshot needs --seconds");
   if (options.seconds > 0) options.fight.maxSeconds = options.seconds + 1.0;
   try {
