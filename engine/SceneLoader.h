@@ -11,6 +11,7 @@
 //   listed components are merged into the template's component of the same type, or added.
 // A level:    { "objects": [ <object>, ... ] }
 // References are strings (see LoadContext::Resolve); templates live in assets/templates/<Name>.json.
+// docs/levels.md describes the format for level authors.
 #include <stdexcept>
 #include <string>
 #include <vector>
