@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "cmake --install failed"; }
-for lib in engine physics services fight camera gestures props runner cli; do
+for lib in engine physics services fight camera gestures props runner cli balance; do
   [ -f "$work/prefix/lib/libragbrawl_$lib.a" ] || fail "libragbrawl_$lib.a not installed"
   grep -q "add_library(ragbrawl::$lib STATIC IMPORTED)" "$work/prefix/lib/cmake/ragbrawl/ragbrawlTargets.cmake" ||
     fail "no imported target ragbrawl::$lib"
