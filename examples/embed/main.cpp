@@ -2,6 +2,7 @@
 // enemy, and print each fighter's health as the fight goes on.
 //
 //   embed [LEVEL] [SECONDS]     (default: the installed arena, 20 s of game time)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,10 +27,13 @@ class HoldStickForward : public InputDriver {
 
 void PrintHealth(Engine& engine) {
   std::printf("t=%5.2f", engine.clock().time);
-  for (GameObject* o : engine.scene().objects())
-    if (o->GetComponent<RagdollCharacter>())
-      std::printf("  %s health %.2f%s", o->name.c_str(), FightSession::HealthOf(o->GetComponent<HitController>()),
-                  o->GetComponent<HitController>() && o->GetComponent<HitController>()->dead ? " (down)" : "");
+  for (GameObject* o : engine.scene().objects()) {
+    if (!o->GetComponent<RagdollCharacter>()) continue;
+    const HitController* hits = o->GetComponent<HitController>();
+    // The health bar's value overshoots below zero on the last hit; health ends at zero.
+    const float health = std::max(FightSession::HealthOf(hits), 0.0f);
+    std::printf("  %s health %.2f%s", o->name.c_str(), health, hits && hits->dead ? " (down)" : "");
+  }
   std::printf("\n");
 }
 
