@@ -2,6 +2,7 @@
 // command for the behaviour that parsing promises (help, version, one-line errors).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "CliRunner.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/Progress.h"
 
 namespace {
 
@@ -157,7 +159,7 @@ class EveryCommand : public ::testing::Test {
 
 const char* const kCommands[] = {"fight",           "campaign",       "gestures", "gestures detect", "gestures practice",
                                  "config",          "config get",     "config list", "bridge", "components", "demo",
-                                 "poses",           "poses measure",  "balance",  "balance merge"};
+                                 "poses",           "poses measure",  "balance",  "balance merge", "play"};
 
 TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   for (const std::string command : kCommands) {
@@ -183,6 +185,22 @@ TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   const auto unknown = Run("frobnicate");
   EXPECT_EQ(unknown.code, 2);
   EXPECT_EQ(unknown.err, "ragbrawl: unknown command 'frobnicate' (see 'ragbrawl --help')\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Progress, LineShowsTheWholePercentDoneAndClampsOutOfRangeFractions) {
+  const struct {
+    double fraction;
+    std::string line;
+  } cases[] = {
+      {0.0, "fight:   0% 0.0 of 120 s"}, {0.456, "fight:  45% 0.0 of 120 s"}, {0.999, "fight:  99% 0.0 of 120 s"},
+      {1.0, "fight: 100% 0.0 of 120 s"}, {1.7, "fight: 100% 0.0 of 120 s"},  {-2, "fight:   0% 0.0 of 120 s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::Progress::Line("fight", c.fraction, "0.0 of 120 s"), c.line) << c.fraction;
+  EXPECT_EQ(cli::Progress::Line("fight", std::nan(""), ""), "fight:   0%");
 }
 
 }  // namespace

@@ -113,6 +113,21 @@ TEST_F(Examples, PoseTraceSampleHasTheShapeTheProgramWrites) {
   EXPECT_EQ(measure.code, 0) << measure.err;
 }
 
+TEST_F(Examples, RecordingReplaysTheRunItWasMadeFrom) {
+  // The sample was recorded from the duel with the sample input script for 6 s;
+  // replayed, it tells that same fight (the level is rebuilt from the copy the
+  // recording holds, and only wall_seconds may differ).
+  const auto replay = Run("fight --replay " + Example("recording.jsonl") + " --json");
+  ASSERT_EQ(replay.code, 0) << replay.err;
+  const auto fresh = Run("fight --level assets/examples/duel.json --input assets/examples/input-script.csv --seconds 6 --json");
+  ASSERT_EQ(fresh.code, 0) << fresh.err;
+  Json a = Json::parse(replay.out), b = Json::parse(fresh.out);
+  a.erase("wall_seconds");
+  b.erase("wall_seconds");
+  EXPECT_EQ(a, b);
+  EXPECT_GE(a["fighters"][0]["hits_landed"].get<int>(), 1);
+}
+
 TEST_F(Examples, EverySampleIsDescribedInTheDocs) {
   std::string docs;
   for (const auto& e : fs::directory_iterator(fs::path(RAGBRAWL_SOURCE_DIR) / "docs")) {
