@@ -32,7 +32,10 @@ const char* kUsage =
     "  --replay FILE  run a recording instead: the same JSON as the recorded run, but\n"
     "            wall_seconds (--level, --seed, --input, --settings, --ads come from it)\n"
     "  --json    one JSON object instead of the timeline; the same level, seed and input give\n"
-    "            the same output, except wall_seconds (the wall-clock time the run took)\n";
+    "            the same output, except wall_seconds (the wall-clock time the run took).\n"
+    "            finite is false when a body's pose ever became NaN or infinite (the physics\n"
+    "            blew up; the other figures are then not to be trusted). docs/fight-reports.md\n"
+    "            lists every field.\n";
 
 // `fight --replay FILE`: the recorded run again, headless.
 int RunRecordedFight(cli::CommandLine& cl, const std::string& path, const FightOptions& given,

@@ -153,6 +153,17 @@ CommandLine& CommandLine::AddReal(std::string name, double min, bool minExclusiv
              });
 }
 
+CommandLine& CommandLine::AddInteger(std::string name, long double min, long double max,
+                                     std::function<void(std::string_view)> store) {
+  const std::string label = name;
+  return Add(std::move(name), true, [label, min, max, store = std::move(store)](std::string_view v) -> std::optional<std::string> {
+    long double value = 0;
+    if (auto e = ParseInteger(label, v, min, max, value)) return e;
+    store(v);
+    return std::nullopt;
+  });
+}
+
 CommandLine& CommandLine::Custom(std::string name, std::function<std::optional<std::string>(std::string_view)> parse) {
   return Add(std::move(name), true, std::move(parse));
 }

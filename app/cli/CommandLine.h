@@ -86,25 +86,13 @@ class CommandLine {
   CommandLine& Integer(std::string name, T& out, T min = std::numeric_limits<T>::min(),
                        T max = std::numeric_limits<T>::max()) {
     static_assert(std::is_integral_v<T>);
-    const std::string label = name;
-    return Add(std::move(name), true, [&out, min, max, label](std::string_view v) -> std::optional<std::string> {
-      long double value = 0;
-      if (auto e = ParseInteger(label, v, static_cast<long double>(min), static_cast<long double>(max), value)) return e;
-      out = ParseExact<T>(v);
-      return std::nullopt;
-    });
+    return AddInteger(std::move(name), min, max, [&out](std::string_view v) { out = ParseExact<T>(v); });
   }
   template <typename T>
   CommandLine& Integer(std::string name, std::optional<T>& out, T min = std::numeric_limits<T>::min(),
                        T max = std::numeric_limits<T>::max()) {
     static_assert(std::is_integral_v<T>);
-    const std::string label = name;
-    return Add(std::move(name), true, [&out, min, max, label](std::string_view v) -> std::optional<std::string> {
-      long double value = 0;
-      if (auto e = ParseInteger(label, v, static_cast<long double>(min), static_cast<long double>(max), value)) return e;
-      out = ParseExact<T>(v);
-      return std::nullopt;
-    });
+    return AddInteger(std::move(name), min, max, [&out](std::string_view v) { out = ParseExact<T>(v); });
   }
   // `--name X` with X a finite number in [min, max] (or (min, max] with Above).
   template <typename R>
@@ -165,6 +153,9 @@ class CommandLine {
 
   CommandLine& Add(std::string name, bool takesValue, std::function<std::optional<std::string>(std::string_view)> apply);
   CommandLine& AddReal(std::string name, double min, bool minExclusive, double max, std::function<void(double)> store);
+  // `store` reads the checked literal in the option's own type.
+  CommandLine& AddInteger(std::string name, long double min, long double max,
+                          std::function<void(std::string_view)> store);
   Option* Find(std::string_view name);
 
   // The value of a checked integer literal, read in its own type so no precision

@@ -59,11 +59,7 @@ CampaignReport RunCampaign(const CampaignOptions& options) {
   RegisterGameTypes();
   Engine engine;
   engine.SetSeed(options.seed);
-  {
-    services::ServiceOptions so{options.settings, options.ads, options.analytics};
-    std::string error;
-    if (!services::ConfigureServices(so, &error)) throw FightSetupError(error);
-  }
+  ConfigureServicesForRun({options.settings, options.ads, options.analytics});
   services::EnsureServiceObject(engine.scene());
   auto* levels = StudioBrisko::LevelManager::Instance;
   if (!levels) throw FightSetupError("the game services did not start (no LevelManager)");

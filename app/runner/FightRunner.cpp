@@ -69,9 +69,7 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
 
   {
     // A faulty settings document is logged and the run goes on with what was stored.
-    services::ServiceOptions so{options_.settings, options_.ads, options_.analytics};
-    std::string error;
-    if (!services::ConfigureServices(so, &error)) throw FightSetupError(error);
+    ConfigureServicesForRun({options_.settings, options_.ads, options_.analytics});
     if (!options_.settingValues.empty()) {
       nlohmann::json doc;
       doc["data"]["keys"] = nlohmann::json::array();
@@ -323,6 +321,19 @@ FightReport FightSession::Report() const {
   r.timeline = timeline_;
   r.hits = hits_;
   return r;
+}
+
+void ConfigureServicesForRun(const services::ServiceOptions& options) {
+  std::string error;
+  bool ok = false;
+  std::vector<LogEntry> logged;
+  {
+    LogCapture capture;
+    ok = services::ConfigureServices(options, &error);
+    logged = capture.entries();
+  }
+  if (!ok) throw FightSetupError(error);
+  for (const LogEntry& e : logged) Log::Write(e.level, e.message);
 }
 
 std::string WhyNoFight(Scene& scene) {

@@ -140,6 +140,13 @@ class FightSession {
   Hand::HitObserver previousObserver_;
 };
 
+namespace services { struct ServiceOptions; }
+// Sets up the game services from the run's files (services::ConfigureServices).
+// A file that stops the run throws FightSetupError with its one message (the
+// log line saying the same is not shown twice); the warnings of a faulty but
+// usable document are logged as usual and the run goes on.
+void ConfigureServicesForRun(const services::ServiceOptions& options);
+
 // Why the loaded scene cannot hold a fight, or empty when it can: a fight needs a
 // fighter (a RagdollCharacter with a HitController, so it can be beaten) on the
 // player's side (tag Player) and one on the enemy's (tag Enemy or Boss).

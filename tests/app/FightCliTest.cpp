@@ -55,11 +55,15 @@ TEST_F(FightCli, BadInputGivesOneClearLineAndExitCodeTwo) {
       {"--input " + keyCsv, "key.csv:2: unknown key 'jump'"},
       {"--input " + noHeader, "nohead.csv:1: expected the header 't,stick_x,stick_y,keys'"},
       {"--input " + dir.path().string() + "/none.csv", "none.csv: cannot open file"},
+      {"--settings " + dir.path().string() + "/none.json", "settings file " + dir.path().string() + "/none.json: cannot be opened"},
+      {"--analytics " + dir.path().string() + "/no/dir/events.jsonl", "events.jsonl: cannot be written"},
   };
   for (const auto& c : cases) {
     const CliResult r = Fight("--seconds 1 " + c.args);
     EXPECT_EQ(r.code, 2) << c.args;
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind("ragbrawl fight: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "more than one line: " << r.err;
     EXPECT_TRUE(r.out.empty()) << c.args;
   }
 }
