@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
+#include "engine/physics/PhysicsComponents.h"
 
 // --- Velocity samples.
 
@@ -131,7 +132,10 @@ void Hand::OnCollisionEnter(const Collision& col) {
   if (!hitController_->CanHitThisTarget(target->hitController)) return;
   if (target->hitController->TakeHit(col.gameObject, contact_rules::ContactPoint(col), Velocity())) {
     hitController_->GiveHit(target->hitController);
-    contact_rules::ReportHit(hitController_, target->hitController, col.gameObject, gameObject());
+    // The striker is the collider that struck (the fist of a forearm body, say).
+    const Collider* own = col.contacts.empty() ? nullptr : col.contacts[0].thisCollider;
+    contact_rules::ReportHit(hitController_, target->hitController, col.gameObject,
+                             own ? own->gameObject() : gameObject());
   }
 }
 

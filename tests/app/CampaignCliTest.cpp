@@ -67,7 +67,9 @@ TEST_F(CampaignCli, ShortIntervalShowsOneInterstitialPerLevelAfterTheFirst) {
   const std::string settings =
       dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads", "ad_interval"], "values": ["true", "5"]}})");
   const std::string analytics = (dir.path() / "events.jsonl").string();
-  const CliResult r = Run("campaign --levels 4 --seed 4 --json --settings " + settings + " --analytics " + analytics);
+  // A seed in which every level is won without a rewarded revival, so only the
+  // interstitial rules decide.
+  const CliResult r = Run("campaign --levels 4 --seed 8 --json --settings " + settings + " --analytics " + analytics);
   ASSERT_EQ(r.code, 0) << r.err;
   std::map<int, int> perLevel;
   double lastAd = 0;

@@ -34,12 +34,13 @@ TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
   const auto lines = ReadLines(poses);
   ASSERT_EQ(lines.size(), 60u);  // one line per rendered frame of 1/60 s
 
-  // The arena's two fighters: fifteen bodies each (the hands and head included), in the same order every frame.
+  // The arena's two fighters: thirteen bodies each (the head included; the hands
+  // are colliders of the forearms), in the same order every frame.
   std::vector<std::string> names;
   for (const auto& b : lines[0]["bodies"]) names.push_back(b["name"]);
   for (const char* fighter : {"Player", "Enemy"})
-    for (const char* part : {"Body", "Pelvis", "Head", "UpperRightArm", "LowerRightArm", "RightHand", "UpperLeftArm",
-                             "LowerLeftArm", "LeftHand", "UpperRightLeg", "LowerRightLeg", "RightFoot",
+    for (const char* part : {"Body", "Pelvis", "Head", "UpperRightArm", "LowerRightArm", "UpperLeftArm",
+                             "LowerLeftArm", "UpperRightLeg", "LowerRightLeg", "RightFoot",
                              "UpperLeftLeg", "LowerLeftLeg", "LeftFoot"})
       EXPECT_NE(std::find(names.begin(), names.end(), std::string(fighter) + "/" + part), names.end())
           << fighter << "/" << part;
@@ -51,8 +52,10 @@ TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
   // Colliders as the template's fields give them; poses are unit quaternions near the template's placement.
   std::map<std::string, nlohmann::json> first;
   for (const auto& b : lines[0]["bodies"]) first[b["name"]] = b;
-  EXPECT_EQ(first["Player/RightHand"]["shape"], "sphere");
-  EXPECT_NEAR(first["Player/RightHand"]["size"][0].get<double>(), 0.045, 1e-6);
+  EXPECT_EQ(first["Player/LowerRightArm"]["shape"], "capsule");
+  ASSERT_EQ(first["Player/LowerRightArm"]["extra"].size(), 1u);  // the hand, at the wrist
+  EXPECT_EQ(first["Player/LowerRightArm"]["extra"][0]["shape"], "sphere");
+  EXPECT_NEAR(first["Player/LowerRightArm"]["extra"][0]["size"][0].get<double>(), 0.045, 1e-6);
   EXPECT_EQ(first["Player/LowerRightLeg"]["shape"], "capsule");
   EXPECT_EQ(first["Player/LowerRightLeg"]["size"].size(), 3u);
   EXPECT_EQ(first["Player/LowerRightLeg"]["size"][2], 1);
@@ -68,7 +71,7 @@ TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
 
   // Only the first line names the rig and the joints; every line has the fighters' state.
   EXPECT_EQ(lines[0]["rig"].size(), 2u);
-  EXPECT_GE(lines[0]["joints"].size(), 28u);  // 12 configurable and 2 fixed per fighter
+  EXPECT_GE(lines[0]["joints"].size(), 26u);  // 12 configurable and the head's fixed joint per fighter
   EXPECT_FALSE(lines[1].contains("joints"));
   EXPECT_EQ(lines[59]["fighters"][0]["name"], "Player");
   EXPECT_EQ(lines[59]["fighters"][0]["dead"], false);

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenRig{"MissingMarker", [](Json& f) { f["PlayerParts"][10] = nullptr; }, "PlayerParts/10", "missing"},
         BrokenRig{"PartWithoutBody", [](Json& f) { f["PlayerParts"][2] = "./ComMarker"; }, "PlayerParts/2",
                   "Rigidbody"},
-        BrokenRig{"PartWithoutJoint", [](Json& f) { f["PlayerParts"][13] = "./RightHand"; }, "PlayerParts/13",
+        BrokenRig{"PartWithoutJoint", [](Json& f) { f["PlayerParts"][13] = "./Head"; }, "PlayerParts/13",
                   "ConfigurableJoint"},
         BrokenRig{"ShortJointTable",
                   [](Json& f) {

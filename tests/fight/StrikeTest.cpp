@@ -105,18 +105,21 @@ TEST_F(StrikeTest, PunchesOnTheEnemyLandOncePerStrike) {
   Hand::HitObserver previous = Hand::SetHitObserver([&](const LandedHit& h) {
     if (h.attacker == s.Hits("Player")) hitsPerStrike[strike]++;
   });
+  // An arm's length: the fist reaches about 0.6 past the own pelvis, so strike
+  // from well inside that.
+  constexpr float kReach = 0.75f;
   s.Run(0.5);
   s.driver.stick = {1, 0};
-  while (PelvisPosition(*e).z - PelvisPosition(*p).z > 1.2f && s.time() < 10) s.Run(0.05);
+  while (PelvisPosition(*e).z - PelvisPosition(*p).z > kReach && s.time() < 10) s.Run(0.05);
   s.driver.stick = {0, 0};
   for (strike = 1; strike <= 12 && !eh->dead; ++strike) {
     s.driver.held = {strike % 2 ? KeyCode::E : KeyCode::Q};
     s.Run(0.3);
     s.driver.held = {};
     s.Run(0.5);
-    if (PelvisPosition(*e).z - PelvisPosition(*p).z > 1.2f) {
+    if (PelvisPosition(*e).z - PelvisPosition(*p).z > kReach) {
       s.driver.stick = {1, 0};
-      s.Run(0.3);
+      for (int i = 0; i < 20 && PelvisPosition(*e).z - PelvisPosition(*p).z > kReach; ++i) s.Run(0.05);
       s.driver.stick = {0, 0};
     }
   }
