@@ -112,11 +112,20 @@ TEST_F(StrikeTest, PunchesOnTheEnemyLandOncePerStrike) {
   s.driver.stick = {1, 0};
   while (PelvisPosition(*e).z - PelvisPosition(*p).z > kReach && s.time() < 10) s.Run(0.05);
   s.driver.stick = {0, 0};
-  for (strike = 1; strike <= 12 && !eh->dead; ++strike) {
+  // Five landed punches leave the enemy standing (and the level does not end).
+  auto landedSoFar = [&] {
+    int n = 0;
+    for (const auto& [k, count] : hitsPerStrike) n += count;
+    return n;
+  };
+  // The enemy hits back; a downed player ends the level (and its objects).
+  HitController* ph = s.Hits("Player");
+  for (strike = 1; strike <= 12 && !eh->dead && !ph->dead && landedSoFar() < 5; ++strike) {
     s.driver.held = {strike % 2 ? KeyCode::E : KeyCode::Q};
     s.Run(0.3);
     s.driver.held = {};
     s.Run(0.5);
+    if (ph->dead) break;
     if (PelvisPosition(*e).z - PelvisPosition(*p).z > kReach) {
       s.driver.stick = {1, 0};
       for (int i = 0; i < 20 && PelvisPosition(*e).z - PelvisPosition(*p).z > kReach; ++i) s.Run(0.05);
