@@ -87,12 +87,18 @@ TEST(RagdollMode, ShowCharacterPoseFreezesEveryBodyAndGravityDoesNotWakeThem) {
   for (int part : kPhysical) EXPECT_FALSE(player->PartBody(part)->useGravity) << part;
 }
 
-// Knocked down by a few seconds of ragdoll mode (with or without a shove), the
-// fighter folds to the floor; once the drives are back it rises and stands.
+// Knocked down (the pelvis below half its standing height), the fighter gets
+// back on its feet once its drives return while it has not come to lie flat:
+// after a limp slump, and after a backward shove when the drives come back as
+// it folds. Whether a fall ends lying flat is chaotic (a 300 N s backward shove
+// and three limp seconds end flat or sitting depending on the solver's order);
+// a fighter that lies flat runs the arm push instead, tested below. Margins: the
+// slump and 100 to 200 N s shoves rise within 0.3 to 2 s at 2, 3 and 4 solver
+// substeps; the test allows 4 s.
 struct KnockDown {
   const char* name;
-  float seconds;
-  float shove;  // impulse on the trunk along Z when the fighter goes limp
+  float shove;          // impulse on the trunk along Z when the fighter goes limp
+  bool backAsItFolds;  // drives return as soon as the pelvis is below half height, not after 3 s
 };
 
 class GettingUp : public ::testing::TestWithParam<KnockDown> {};
@@ -106,9 +112,16 @@ TEST_P(GettingUp, AfterDeactivateTheFighterStandsAgain) {
   player->ActivateRagdoll();
   if (k.shove != 0) player->PartBody(RagdollCharacter::kBody)->AddForce(Vector3(0, 0, k.shove), ForceMode::Impulse);
   float lowest = standing;
-  s.Run(k.seconds, [&] { lowest = std::fmin(lowest, PelvisPosition(*player).y); });
+  bool back = false;
+  s.Run(3.0, [&] {
+    lowest = std::fmin(lowest, PelvisPosition(*player).y);
+    if (k.backAsItFolds && !back && lowest < 0.5f * standing) {
+      player->DeactivateRagdoll();
+      back = true;
+    }
+  });
   EXPECT_LT(lowest, 0.5f * standing);
-  player->DeactivateRagdoll();
+  if (!back) player->DeactivateRagdoll();
   s.Run(4.0);
   int down = 0;
   s.Run(2.0, [&] {
@@ -118,7 +131,8 @@ TEST_P(GettingUp, AfterDeactivateTheFighterStandsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KnockDowns, GettingUp,
-                         ::testing::Values(KnockDown{"ThreeSecondsLimp", 3.0f, 0}, KnockDown{"ShovedBackward", 3.0f, -300}),
+                         ::testing::Values(KnockDown{"ThreeSecondsLimp", 0, false},
+                                           KnockDown{"ShovedBackward", -150, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GettingUp, AShoveWithoutRagdollIsCaughtBySteps) {
@@ -135,15 +149,30 @@ TEST(GettingUp, AShoveWithoutRagdollIsCaughtBySteps) {
   EXPECT_GT(PelvisPosition(*player).y, 0.9f * standing);
 }
 
+// Lays a limp fighter flat on its face: every body turned a quarter turn
+// forward about the point under the pelvis, lifted clear of the floor, at rest.
+void LayFaceDown(RagdollCharacter& f) {
+  const Quaternion turn = AngleAxis(PelvisForwardZ(f) >= 0 ? 90.0f : -90.0f, Vector3(1, 0, 0));
+  Vector3 pivot = PelvisPosition(f);
+  pivot.y = 0;
+  for (Rigidbody* rb : f.gameObject()->GetComponentsInChildren<Rigidbody>()) {
+    rb->SetPosition(pivot + turn * (rb->position() - pivot) + Vector3(0, 0.3f, 0));
+    rb->SetRotation(turn * rb->rotation());
+    rb->SetVelocity(Vector3(0, 0, 0));
+    rb->SetAngularVelocity(Vector3(0, 0, 0));
+  }
+}
+
 // Lying flat on the face the fighter runs the arm push of the stand-up logic:
-// the arms stiffen and swing against the floor every frame.
+// the arms stiffen and swing against the floor every frame. It is laid down
+// rather than shoved over, because whether a shove ends flat is chaotic.
 TEST(GettingUp, LyingFlatPushesWithTheArms) {
   FightScene s("solo.json");
   RagdollCharacter* player = s.Fighter("Player");
   s.Run(1.0);
   player->ActivateRagdoll();
-  player->PartBody(RagdollCharacter::kBody)->AddForce(Vector3(0, 0, 300), ForceMode::Impulse);
-  s.Run(3.0);
+  LayFaceDown(*player);
+  s.Run(1.0);
   ASSERT_TRUE(player->Fall);
   player->DeactivateRagdoll();
   float swing = 0;
