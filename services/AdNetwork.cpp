@@ -97,6 +97,8 @@ bool ParseAdNetworkConfig(const std::string& text, AdNetworkConfig* config, Revi
       if (!seconds(v, key, out.rewardedSeconds)) return false;
     } else if (key == "retry_seconds") {
       if (!seconds(v, key, out.retrySeconds)) return false;
+    } else if (key == "close_by_player") {
+      if (!flag(v, key, out.closeByPlayer)) return false;
     } else if (key == "seed") {
       if (!v.is_number_unsigned()) return fail(key, "must be a whole number, 0 or more");
       out.seed = v.get<uint64_t>();
@@ -303,14 +305,24 @@ void BKAdvertisementManager::showInterstitial() {
   onScreen_ = OnScreen::Interstitial;
   ++services::g_stats.interstitialsShown;
   Log::Info("Ads: interstitial shown", gameObject());
-  Later([this] {
+  std::function<void()> done = [this] {
     const std::string unit = First(interstitialUnits_);
     Notify([&](AdSdkListener& l) { l.OnInterstitialShown(unit); });
     if (services::GetAdNetworkConfig().tapInterstitial) Notify([&](AdSdkListener& l) { l.OnInterstitialTapped(unit); });
     playing_ = false;
     onScreen_ = OnScreen::None;
     LoadInterstitial();
-  });
+  };
+  if (services::GetAdNetworkConfig().closeByPlayer) Later([this, done] { closeAction_ = done; });
+  else Later(std::move(done));
+}
+
+void BKAdvertisementManager::OnPointerDown() {
+  if (!closeAction_) return;
+  Log::Info("Ads: closed by the player", gameObject());
+  std::function<void()> close = std::move(closeAction_);
+  closeAction_ = nullptr;
+  close();
 }
 
 void BKAdvertisementManager::showRewardedVideo() {
@@ -343,15 +355,15 @@ void BKAdvertisementManager::showRewardedVideo() {
     const std::string unit = First(rewardedUnits_);
     Notify([&](AdSdkListener& l) { l.OnRewardedShown(unit); });
     if (services::GetAdNetworkConfig().tapRewarded) Notify([&](AdSdkListener& l) { l.OnRewardedTapped(unit); });
-    Later(
-        [this, result] {
-          Log::Info(std::string("Ads: rewarded video ended: ") + RewardedResultName(result), gameObject());
-          playing_ = false;
-          onScreen_ = OnScreen::None;
-          if (rewardedAdResultCallback) rewardedAdResultCallback(result);
-          LoadRewarded();
-        },
-        services::GetAdNetworkConfig().rewardedSeconds);
+    std::function<void()> done = [this, result] {
+      Log::Info(std::string("Ads: rewarded video ended: ") + RewardedResultName(result), gameObject());
+      playing_ = false;
+      onScreen_ = OnScreen::None;
+      if (rewardedAdResultCallback) rewardedAdResultCallback(result);
+      LoadRewarded();
+    };
+    if (services::GetAdNetworkConfig().closeByPlayer) Later([this, done] { closeAction_ = done; }, services::GetAdNetworkConfig().rewardedSeconds);
+    else Later(std::move(done), services::GetAdNetworkConfig().rewardedSeconds);
   });
 }
 

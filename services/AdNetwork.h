@@ -51,13 +51,17 @@ struct AdNetworkConfig {
   bool tapRewarded = false;      // ... each rewarded video
   double rewardedSeconds = 0;    // real seconds a rewarded video plays before its result
   double retrySeconds = 2;       // real seconds before a failed load is tried again
+  // Ads stay on screen until the player closes them (a pointer press on the
+  // manager's object, the window's close button), as a phone's ads do; a
+  // rewarded video can be closed once it has played `rewardedSeconds`.
+  bool closeByPlayer = false;
   uint64_t seed = 1;
 };
 
 // Parses an ads file: {"interstitial_ready": true | false | 0..1, "rewarded_available": ...,
 // "rewarded_outcome": "Finished" | "Skipped" | "Failed" | [ ... cycled ], "banner_height": 50,
 // "tap_banner": false, "tap_interstitial": false, "tap_rewarded": false, "rewarded_seconds": 0,
-// "retry_seconds": 2, "seed": 1, "review": {"request_error": "NoError", "launch_error": "NoError"}}.
+// "retry_seconds": 2, "close_by_player": false, "seed": 1, "review": {"request_error": "NoError", "launch_error": "NoError"}}.
 // Every field is optional; unknown fields and wrong values are errors (field and reason).
 bool ParseAdNetworkConfig(const std::string& text, AdNetworkConfig* config, ReviewServiceConfig* review,
                           std::string* error);
@@ -116,6 +120,12 @@ class BKAdvertisementManager : public Component {
   bool bannerLoaded() const { return bannerLoaded_; }
   bool bannerVisible() const { return bannerLoaded_ && bannerShown_; }
   bool playing() const { return playing_; }
+  bool showingInterstitial() const { return onScreen_ == OnScreen::Interstitial; }
+  bool showingRewarded() const { return onScreen_ == OnScreen::Rewarded; }
+  // An ad on screen waits for the player's close (close_by_player).
+  bool waitingForClose() const { return static_cast<bool>(closeAction_); }
+  // The player's press on the ad: closes an ad that waits for it.
+  void OnPointerDown() override;
 
   // Asks the network to raise a tap on whatever is on screen (the banner when
   // nothing else is), as a player's tap would.
@@ -141,6 +151,7 @@ class BKAdvertisementManager : public Component {
   std::vector<std::string> rewardedUnits_, bannerUnits_, interstitialUnits_;
   std::vector<AdSdkListener*> listeners_;
   std::deque<Pending> pending_;
+  std::function<void()> closeAction_;  // what closing the ad on screen does
   std::mt19937_64 random_;
   size_t outcomeIndex_ = 0;
   bool initStarted_ = false;

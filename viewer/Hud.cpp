@@ -1,5 +1,6 @@
 #include "viewer/Hud.h"
 
+#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -72,15 +73,42 @@ std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int
 }
 
 void Hud::Draw(Scene& scene, const View& view, int width, int height, WindowInput& input) {
-  now_ = Engine::Get().clock().time;
+  now_ = scene.engine().clock().time;
+  targets_.clear();
   bars_ = CollectHealthBars(scene, view, width, height);
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   DrawBars(dl);
   DrawStick(dl, input, height);
   DrawKeys(scene);
   DrawGestures(scene, width, height);
+  DrawRating(scene);
   DrawAd(width, height);
-  DrawRating(scene, input);
+}
+
+GameObject* Hud::TargetAt(float x, float y) const {
+  // Later targets are drawn over earlier ones.
+  for (auto it = targets_.rbegin(); it != targets_.rend(); ++it)
+    if (x >= it->min.x && x <= it->max.x && y >= it->min.y && y <= it->max.y) return it->object;
+  return nullptr;
+}
+
+unsigned Hud::TextureOf(const Nubbly::Texture2D& t) {
+  if (auto it = textures_.find(&t); it != textures_.end()) return it->second;
+  unsigned id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (t.width > 0 && t.height > 0 && t.rgba.size() >= static_cast<size_t>(t.width) * static_cast<size_t>(t.height) * 4)
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+  textures_[&t] = id;
+  return id;
+}
+
+void Hud::ReleaseTextures() {
+  for (auto& [t, id] : textures_) glDeleteTextures(1, &id);
+  textures_.clear();
 }
 
 void Hud::DrawBars(ImDrawList* dl) {
@@ -129,8 +157,8 @@ void Hud::DrawKeys(Scene& scene) {
   ImGui::End();
 }
 
-void Hud::OnGestureDetected(const std::string& name, const std::string& picture, double time) {
-  gestures_.push_back({name, picture, time});
+void Hud::OnGestureDetected(const std::string& name, std::shared_ptr<const Nubbly::Texture2D> picture, double time) {
+  gestures_.push_back({name, std::move(picture), time});
   while (gestures_.size() > 4) gestures_.pop_front();
 }
 
@@ -141,45 +169,63 @@ void Hud::DrawGestures(Scene&, int width, int) {
   ImGui::SetNextWindowBgAlpha(0.6f);
   ImGui::Begin("Gesture", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-  for (auto it = gestures_.rbegin(); it != gestures_.rend(); ++it)
-    ImGui::Text("gesture: %s%s%s", it->name.c_str(), it->picture.empty() ? "" : "  picture ", it->picture.c_str());
+  for (auto it = gestures_.rbegin(); it != gestures_.rend(); ++it) {
+    if (it->picture) {
+      // Texture rows are stored bottom-up.
+      const unsigned tex = TextureOf(*it->picture);
+      ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), ImVec2(48, 48), ImVec2(0, 1), ImVec2(1, 0));
+      ImGui::SameLine();
+    }
+    ImGui::Text("gesture: %s", it->name.c_str());
+  }
   ImGui::End();
 }
 
 void Hud::DrawAd(int width, int height) {
   auto* ads = StudioBrisko::BKAdvertisementManager::Existing();
   if (!ads || !ads->playing()) return;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
   ImDrawList* dl = ImGui::GetForegroundDrawList();
-  dl->AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(width), static_cast<float>(height)), IM_COL32(10, 10, 30, 230));
-  const char* text = "Advertisement";
+  dl->AddRectFilled(ImVec2(0, 0), ImVec2(w, h), IM_COL32(10, 10, 30, 235));
+  const char* text = ads->showingRewarded() ? "Rewarded video (simulated ad network)" : "Advertisement (simulated ad network)";
   const ImVec2 ts = ImGui::CalcTextSize(text);
-  dl->AddText(ImVec2((static_cast<float>(width) - ts.x) * 0.5f, (static_cast<float>(height) - ts.y) * 0.5f),
-              IM_COL32(255, 255, 255, 255), text);
+  dl->AddText(ImVec2((w - ts.x) * 0.5f, (h - ts.y) * 0.5f), IM_COL32(255, 255, 255, 255), text);
+  if (!ads->waitingForClose()) return;
+  // The close button is a press on the ad network's object, through the engine's pointer input.
+  const ImVec2 a(w - 64, 20), z(w - 20, 64);
+  dl->AddRectFilled(a, z, IM_COL32(230, 230, 230, 255), 6.0f);
+  dl->AddLine(ImVec2(a.x + 12, a.y + 12), ImVec2(z.x - 12, z.y - 12), IM_COL32(20, 20, 20, 255), 3.0f);
+  dl->AddLine(ImVec2(z.x - 12, a.y + 12), ImVec2(a.x + 12, z.y - 12), IM_COL32(20, 20, 20, 255), 3.0f);
+  targets_.push_back({{a.x, a.y}, {z.x, z.y}, ads->gameObject(), "close ad"});
 }
 
-void Hud::DrawRating(Scene&, WindowInput& input) {
-  auto* review = StudioBrisko::InAppReviewController::Instance;
-  GameObject* panelObject = review ? review->RateUsPanel : nullptr;
-  if (!panelObject || !panelObject->activeInHierarchy()) return;
-  auto* panel = panelObject->GetComponent<StudioBrisko::RateUsPanel>();
+void Hud::DrawRating(Scene& scene) {
+  auto* panel = scene.FindObjectOfType<StudioBrisko::RateUsPanel>();
   if (!panel) return;
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::Begin("Rate us", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
-  ImGui::TextUnformatted("Enjoying the game?");
-  // The star buttons and the submit button are the panel's own scene buttons:
-  // a click presses them through the engine's pointer input.
+  ImGui::TextUnformatted("Enjoying the game? Rate it!");
+  // The star and submit buttons are the panel's own scene buttons: a press on
+  // one is a pointer press on its object (see TargetAt), not an ImGui action.
+  auto target = [&](GameObject* o, const char* label) {
+    const ImVec2 a = ImGui::GetItemRectMin(), z = ImGui::GetItemRectMax();
+    if (o) targets_.push_back({{a.x, a.y}, {z.x, z.y}, o, label});
+  };
   for (size_t i = 0; i < panel->buttons.size(); ++i) {
-    GameObject* starButton = panel->buttons[i];
     const bool filled = i < panel->stars.size() && panel->stars[i] && panel->stars[i]->activeSelf();
     char label[32];
     std::snprintf(label, sizeof label, "%s##star%zu", filled ? "*" : "o", i);
     if (i) ImGui::SameLine();
-    if (ImGui::Button(label, ImVec2(36, 36)) && starButton) input.PressObject(starButton);
+    if (filled) ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(230, 180, 30, 255));
+    ImGui::Button(label, ImVec2(40, 40));
+    if (filled) ImGui::PopStyleColor();
+    target(panel->buttons[i], "star");
   }
   const bool canSubmit = panel->button && panel->button->interactable;
   if (!canSubmit) ImGui::BeginDisabled();
-  if (ImGui::Button("Submit", ImVec2(120, 0)) && panel->button) input.PressObject(panel->button->gameObject());
+  ImGui::Button("Submit", ImVec2(120, 0));
   if (!canSubmit) ImGui::EndDisabled();
+  target(panel->button ? panel->button->gameObject() : nullptr, "submit");
   ImGui::End();
 }
 

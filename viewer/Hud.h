@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "engine/Engine.h"
+#include "gestures/GestureTexture.h"
 #include "viewer/SceneDraw.h"
 
 struct ImDrawList;
@@ -31,8 +35,16 @@ std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int
 // A gesture the detector reported, shown for a while.
 struct GestureNote {
   std::string name;
-  std::string picture;  // sprite or texture name of the gesture
+  std::shared_ptr<const Nubbly::Texture2D> picture;  // may be empty
   double time = 0;
+};
+
+// A button of the game's own interface as drawn on screen: a press inside it
+// is a pointer press on its scene object.
+struct PressTarget {
+  Vector2 min{0, 0}, max{0, 0};  // window pixels, top-left origin
+  GameObject* object = nullptr;
+  std::string label;
 };
 
 class Hud {
@@ -40,8 +52,15 @@ class Hud {
   // Draws into ImGui's background list of the current frame; buttons of the
   // game's interface that the player presses are sent to `input`.
   void Draw(Scene& scene, const View& view, int width, int height, WindowInput& input);
-  void OnGestureDetected(const std::string& name, const std::string& picture, double time);
+  void OnGestureDetected(const std::string& name, std::shared_ptr<const Nubbly::Texture2D> picture, double time);
   const std::vector<HealthBarView>& bars() const { return bars_; }
+  const std::deque<GestureNote>& gestures() const { return gestures_; }
+  // The game's buttons drawn in the last frame (ad close, rating stars, submit).
+  const std::vector<PressTarget>& targets() const { return targets_; }
+  // The object under a press at (x, y), if any.
+  GameObject* TargetAt(float x, float y) const;
+  // Frees the GL textures of gesture pictures (before the context goes).
+  void ReleaseTextures();
 
  private:
   void DrawBars(ImDrawList* dl);
@@ -49,11 +68,14 @@ class Hud {
   void DrawKeys(Scene& scene);
   void DrawGestures(Scene& scene, int width, int height);
   void DrawAd(int width, int height);
-  void DrawRating(Scene& scene, WindowInput& input);
+  void DrawRating(Scene& scene);
+  unsigned TextureOf(const Nubbly::Texture2D& t);
 
   std::vector<HealthBarView> bars_;
   std::deque<Vector2> trail_;  // stick positions, newest last
   std::deque<GestureNote> gestures_;
+  std::vector<PressTarget> targets_;
+  std::map<const Nubbly::Texture2D*, unsigned> textures_;
   double now_ = 0;
 };
 

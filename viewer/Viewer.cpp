@@ -125,6 +125,7 @@ Viewer::Viewer(const ViewerOptions& options) : options_(options) {
   }
   Restart();
   lastTicks_ = SDL_GetPerformanceCounter();
+  if (options_.debugDrawing) debug_ = {true, true, true, true, true};
 }
 
 Viewer::~Viewer() {
@@ -187,8 +188,7 @@ void Viewer::SubscribeGestures() {
   gestureChecker_ = checker;
   if (!checker) return;
   gestureHandle_ = checker->OnGestureDetected.Add([this](const Nubbly::JoystickGestureDefinition& g) {
-    hud_.OnGestureDetected(g.gestureName, g.gestureTexture ? g.gestureTexture->name : std::string(),
-                           session_->engine().clock().time);
+    hud_.OnGestureDetected(g.gestureName, g.gestureTexture, session_->engine().clock().time);
   });
 }
 
@@ -227,6 +227,11 @@ void Viewer::HandleEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) {
+        // A press on one of the game's buttons is the game's, through the engine's pointer input.
+        if (GameObject* o = hud_.TargetAt(static_cast<float>(e.button.x), static_cast<float>(e.button.y))) {
+          input_.PressObject(o);
+          break;
+        }
         // A press on a panel is the panel's; anywhere else it may start the stick.
         if (io.WantCaptureMouse && !input_.stick().InArea(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))
           break;
@@ -263,7 +268,8 @@ float Viewer::NextGameFrameSeconds() {
   const double wall = static_cast<double>(now - lastTicks_) / static_cast<double>(SDL_GetPerformanceFrequency());
   lastTicks_ = now;
   if (stepOnce_ && paused) return session_->engine().clock().fixedDeltaTime;  // exactly one physics step
-  if (options_.seconds > 0) return kTimedFrame;
+  // Timed runs keep to whole 1/60 s frames (scaled for slow motion) so they repeat exactly.
+  if (options_.seconds > 0) return kTimedFrame * timeScale;
   // A stalled frame (window dragged, debugger) runs at most a tenth of a second.
   return static_cast<float>(std::min(wall, 0.1)) * timeScale;
 }
@@ -491,7 +497,7 @@ void Viewer::DrawPanels() {
   // Panels start folded to their title bars so the picture stays clear.
   ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width_) - 330, 10), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(320, 0), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowCollapsed(!options_.openPanels, ImGuiCond_FirstUseEver);
   ImGui::Begin("Controls");
   ImGui::Text("game time %.2f s  frame %lld  %.0f fps", clock.time, clock.frameCount, ImGui::GetIO().Framerate);
   ImGui::Checkbox("pause (F6)", &paused);
@@ -517,10 +523,11 @@ void Viewer::DrawPanels() {
 
   for (size_t i = 0; i < session_->fighters().size(); ++i) {
     const auto& f = session_->fighters()[i];
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(width_) - 330, 40 + 26.0f * static_cast<float>(i)),
+    // Side by side along the top, between the key list and the controls.
+    ImGui::SetNextWindowPos(ImVec2(310 + 310.0f * static_cast<float>(i % 2), 10 + 230.0f * static_cast<float>(i / 2)),
                             ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(320, 0), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowCollapsed(true, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(300, 0), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowCollapsed(!options_.openPanels, ImGuiCond_FirstUseEver);
     const std::string title = f.stats.name + " [" + f.stats.tag + "]";
     if (!ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_None) || !f.body) {
       ImGui::End();
@@ -528,10 +535,10 @@ void Viewer::DrawPanels() {
     }
     const RagdollCharacter& rc = *f.body;
     ImGui::Text("health %.2f  hits landed %d, taken %d", f.stats.health, f.stats.hitsLanded, f.stats.hitsTaken);
-    ImGui::Text("fall %d  falling %d  stunned %d  dead %d  ragdoll %d", rc.Fall, rc.Falling,
-                f.hits && f.hits->receiveHit, f.hits && f.hits->dead, rc.isRagdoll);
-    ImGui::Text("drives: balance %.0f leg %.0f core %.0f limb %.0f pelvis %.0f", rc.balanceStrength, rc.legStrength,
-                rc.coreStrength, rc.limbStrength, rc.pelvisStrength);
+    ImGui::Text("fall %d  falling %d  stunned %d", rc.Fall, rc.Falling, f.hits && f.hits->receiveHit);
+    ImGui::Text("dead %d  ragdoll %d", f.hits && f.hits->dead, rc.isRagdoll);
+    ImGui::Text("drives: balance %.0f  leg %.0f  core %.0f", rc.balanceStrength, rc.legStrength, rc.coreStrength);
+    ImGui::Text("        limb %.0f  pelvis %.0f", rc.limbStrength, rc.pelvisStrength);
     std::vector<StateMachineComponent*> machines = f.object->GetComponents<StateMachineComponent>();
     if (f.hits && f.hits->healthBarFSM)
       for (auto* m : f.hits->healthBarFSM->GetComponents<StateMachineComponent>()) machines.push_back(m);

@@ -38,6 +38,8 @@ struct ViewerOptions {
   std::string screenshot;  // PNG of the last frame
   bool hidden = false;     // no window on screen (tests, benchmarks)
   bool vsync = true;
+  bool debugDrawing = false;  // start with every debug drawing on
+  bool openPanels = false;    // start with the panels unfolded
   std::string record;      // write a recording of what is played
   std::string replay;      // show this recording instead, with a timeline
 };

@@ -416,3 +416,38 @@ TEST_F(AdManagerTest, EachReloadedLevelGetsAWorkingAdManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// With "close_by_player" the ads stay on screen until the player's press on the
+// network's object: the rewarded result and the interstitial's shown report
+// wait for it.
+TEST_F(AdManagerTest, AdsClosedByThePlayerWaitForThePress) {
+  std::string error;
+  services::AdNetworkConfig config;
+  ASSERT_TRUE(services::ParseAdNetworkConfig(R"({"close_by_player": true})", &config, nullptr, &error)) << error;
+  EXPECT_TRUE(config.closeByPlayer);
+  EXPECT_FALSE(services::ParseAdNetworkConfig(R"({"close_by_player": 3})", &config, nullptr, &error));
+  config.closeByPlayer = true;
+  services::SetAdNetworkConfig(config);
+  Remote("show_ads", "true");
+  MakeAdManager();
+  levels->OnLevelStarted(3);
+  RunFrames(5);
+  ASSERT_TRUE(ads->ShowRewarded(RewardedAdsType::rw_special, false));
+  RunFrames(30);
+  EXPECT_TRUE(Mediation()->playing());
+  EXPECT_TRUE(Mediation()->waitingForClose());
+  EXPECT_EQ(broadcasts, std::vector<std::string>{"Rewarded_Ad_Showing"});
+  engine.PointerDown(Mediation()->gameObject());
+  RunFrames(1);
+  EXPECT_FALSE(Mediation()->playing());
+  EXPECT_EQ(broadcasts, (std::vector<std::string>{"Rewarded_Ad_Showing", "Rewarded_Ad_Completed"}));
+  // A press with nothing on screen does nothing.
+  engine.PointerDown(Mediation()->gameObject());
+  RunFrames(3);
+  EXPECT_EQ(broadcasts.size(), 2u);
+  services::SetAdNetworkConfig(services::AdNetworkConfig{});
+}
+
+}  // namespace

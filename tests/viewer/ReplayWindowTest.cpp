@@ -12,8 +12,10 @@
 #include "app/runner/Recording.h"
 #include "fighter/RagdollCharacter.h"
 #include "viewer/Viewer.h"
+#include "WindowEvents.h"
 
 using namespace viewer;
+using namespace window_test;
 
 namespace {
 
@@ -33,7 +35,7 @@ Poses PosesOf(FightSession& s) {
 class ReplayWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: the window tests run under xvfb-run (.ci/run)";
+    SKIP_WITHOUT_DISPLAY();
     path_ = (std::filesystem::temp_directory_path() /
              ("ragbrawl-replay-window-" + std::to_string(::getpid()) + ".rec")).string();
   }
@@ -42,25 +44,6 @@ class ReplayWindow : public ::testing::Test {
   }
   std::string path_;
 };
-
-void PushButton(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = x;
-  e.button.y = y;
-  SDL_PushEvent(&e);
-}
-
-void PushMotion(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = x;
-  e.motion.y = y;
-  e.motion.state = SDL_BUTTON_LMASK;
-  SDL_PushEvent(&e);
-}
 
 TEST_F(ReplayWindow, WhatTheWindowRecordsReplaysHeadlessToTheSamePoses) {
   Poses played;
@@ -125,10 +108,7 @@ TEST_F(ReplayWindow, SeekingForwardAndBackLandsOnTheHeadlessReplaysPoses) {
   v.paused = true;
   v.Frame();
   EXPECT_EQ(v.replayFrame(), 40u);
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = SDLK_F7;
-  SDL_PushEvent(&e);
+  PushKey(SDLK_F7);
   v.Frame();
   EXPECT_EQ(v.replayFrame(), 41u);
   EXPECT_EQ(PosesOf(v.session()), headlessAt(41));

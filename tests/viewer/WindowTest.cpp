@@ -10,8 +10,10 @@
 #include "app/runner/InputScript.h"
 #include "fighter/RagdollCharacter.h"
 #include "viewer/Viewer.h"
+#include "WindowEvents.h"
 
 using namespace viewer;
+using namespace window_test;
 
 namespace {
 
@@ -46,7 +48,7 @@ int BarFillPixels(const std::vector<uint8_t>& rgba, int w, int h, const HealthBa
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: the window tests run under xvfb-run (.ci/run)";
+    SKIP_WITHOUT_DISPLAY();
   }
   std::unique_ptr<Viewer> Open(double seconds, const std::string& input = "idle") {
     ViewerOptions o;
@@ -132,26 +134,6 @@ TEST_F(Window, AHitShrinksTheStruckFightersBarAndThePictureFollowsTheFight) {
   EXPECT_GT(changed, 2000);
 }
 
-// Moves the mouse as a person would: SDL events queued before the frame that reads them.
-void PushMouse(Uint32 type, int x, int y, int xrel = 0, int yrel = 0) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = xrel;
-    e.motion.yrel = yrel;
-    e.motion.state = SDL_BUTTON_LMASK;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  SDL_PushEvent(&e);
-}
-
 TEST_F(Window, AMouseDragMovesThePlayerExactlyAsTheSameStickHeadless) {
   auto v = Open(3.0);
   v->KeepPictures(false);
@@ -163,13 +145,13 @@ TEST_F(Window, AMouseDragMovesThePlayerExactlyAsTheSameStickHeadless) {
   for (;; ++frame) {
     const double t = v->session().engine().clock().time;
     if (frame == 20) {
-      PushMouse(SDL_MOUSEBUTTONDOWN, x0, y0);
+      PushButton(SDL_MOUSEBUTTONDOWN, x0, y0);
       // 60 % of full deflection to the left (the stick's -x).
-      PushMouse(SDL_MOUSEMOTION, x0 - static_cast<int>(0.6f * r), y0, -static_cast<int>(0.6f * r), 0);
+      PushMotion(x0 - static_cast<int>(0.6f * r), y0, -static_cast<int>(0.6f * r), 0);
       rows.push_back({t, Vector2(-static_cast<float>(static_cast<int>(0.6f * r)) / r, 0.0f), {}});
     }
     if (frame == 130) {
-      PushMouse(SDL_MOUSEBUTTONUP, x0 - static_cast<int>(0.6f * r), y0);
+      PushButton(SDL_MOUSEBUTTONUP, x0 - static_cast<int>(0.6f * r), y0);
       rows.push_back({t, Vector2(0, 0), {}});
     }
     if (!v->Frame()) break;

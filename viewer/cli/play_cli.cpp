@@ -11,6 +11,7 @@ namespace {
 const char* kUsage =
     "usage: ragbrawl play [--level FILE] [--seed S] [--settings FILE] [--ads FILE] [--input bot|FILE]\n"
     "                     [--width W --height H] [--seconds S --screenshot FILE.png] [--hidden]\n"
+    "                     [--debug] [--panels]\n"
     "                     [--record FILE | --replay FILE]\n"
     "  Opens a window and runs the level (default assets/levels/arena.json) in real time.\n"
     "  Drag in the lower-left part of the window to move the stick; the strike keys are\n"
@@ -21,6 +22,7 @@ const char* kUsage =
     "  --seconds   run S seconds of game time in frames of exactly 1/60 s, then exit\n"
     "  --screenshot  write the last frame of a --seconds run as a PNG\n"
     "  --hidden    keep the window off the screen (tests, screenshots)\n"
+    "  --debug     start with the debug drawing on; --panels: with the panels unfolded\n"
     "  --record    write a recording of the run (docs/recording.md); F5 starts it over\n"
     "  --replay    show a recording with a timeline: play / pause (space), step (F7), seek\n"
     "              with the slider (back re-runs from the start)\n";
@@ -46,6 +48,8 @@ int RunPlayCommand(int argc, char** argv) {
       .Real("--seconds", options.seconds, cli::Above(0), 86400)
       .Text("--screenshot", options.screenshot)
       .Flag("--hidden", options.hidden)
+      .Flag("--debug", options.debugDrawing)
+      .Flag("--panels", options.openPanels)
       .Text("--record", options.record)
       .Text("--replay", options.replay);
   if (auto exit = cl.Parse(argc, argv)) return *exit;
