@@ -115,6 +115,8 @@ void Hand::FixedUpdate() {
 
 void Hand::OnCollisionEnter(const Collision& col) {
   if (!attacked) return;
+  // A fighter that is down lands nothing, whatever limb it had armed before it fell.
+  if (hitController_ && hitController_->dead) return;
   GameObject* root = contact_rules::StruckRoot(*gameObject(), col);
   if (!root) return;
   Redirector* target = root->GetComponent<Redirector>();

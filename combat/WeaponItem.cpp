@@ -27,7 +27,8 @@ void WeaponItem::FixedUpdate() {
 
 void WeaponItem::CollisionDetected(const Collision& childColl) {
   Log::Info("child collided", gameObject());
-  if (!hitController_) return;
+  // Nobody to strike for, or the player is down: a weapon lands nothing then.
+  if (!hitController_ || hitController_->dead) return;
   if (throwed) {
     // A thrown weapon may hit the same fighter on every collision.
     hitController_->Attack();

@@ -287,7 +287,9 @@ bool FightSession::Step(float frameSeconds) {
       sideDeadAt_ = now;
       if (playerOut && !enemyOut) winner_ = enemyTag;
       if (enemyOut && !playerOut) winner_ = "Player";
-      Note(winner_ ? "winner: " + *winner_ : std::string("no winner: both sides are down"));
+      // The first side down loses; both in the same frame is a draw.
+      draw_ = playerOut && enemyOut;
+      Note(winner_ ? "winner: " + *winner_ : std::string("draw: both sides went down in the same frame"));
     }
   }
   if (now >= options_.maxSeconds - 1e-9) finished_ = true;
@@ -314,6 +316,7 @@ FightReport FightSession::Report() const {
   r.frames = engine_->clock().frameCount;
   r.fixedSteps = engine_->clock().fixedStepCount;
   r.winner = winner_;
+  r.draw = draw_;
   r.decidedSeconds = sideDeadAt_;
   for (const auto& f : fighters_) r.fighters.push_back(f.stats);
   r.finite = finite_;
@@ -362,6 +365,7 @@ std::string FightReportJson(const FightReport& r) {
   j["frames"] = r.frames;
   j["fixed_steps"] = r.fixedSteps;
   j["winner"] = r.winner ? nlohmann::ordered_json(*r.winner) : nlohmann::ordered_json();
+  j["draw"] = r.draw;
   j["fighters"] = nlohmann::ordered_json::array();
   for (const auto& f : r.fighters) {
     nlohmann::ordered_json fj;
@@ -387,7 +391,9 @@ std::string FightReportText(const FightReport& r) {
     os << "  " << f.name << " [" << f.tag << "]: health " << Fixed(std::max(f.health, 0.0f), 2)
        << (f.dead ? ", down" : "") << ", hits landed " << f.hitsLanded << ", taken " << f.hitsTaken << ", lying "
        << Fixed(f.lyingSeconds, 1) << " s\n";
-  os << "  result: " << (r.winner ? *r.winner + " wins" : std::string("no winner")) << " after "
+  const std::string result =
+      r.winner ? *r.winner + " wins" : r.draw ? std::string("draw, both sides went down in the same frame") : std::string("no winner");
+  os << "  result: " << result << " after "
      << Fixed(r.simSeconds, 2) << " s of game time (" << r.frames << " frames, " << r.fixedSteps
      << " physics steps, " << Fixed(r.wallSeconds, 2) << " s wall" << (r.finite ? "" : ", NON-FINITE POSES SEEN")
      << ")\n";

@@ -70,6 +70,7 @@ struct FightReport {
   long long frames = 0;
   long long fixedSteps = 0;
   std::optional<std::string> winner;  // tag of the winning side
+  bool draw = false;                  // both sides went down in the same frame: no winner
   double decidedSeconds = -1;         // game time when a side was all down; -1: never
   std::vector<FighterStats> fighters;
   bool finite = true;
@@ -132,6 +133,7 @@ class FightSession {
   bool finished_ = false;
   double sideDeadAt_ = -1;
   std::optional<std::string> winner_;
+  bool draw_ = false;
   std::vector<std::string> timeline_;
   std::vector<HitEntry> hits_;
   std::chrono::steady_clock::time_point wallStart_;
