@@ -60,7 +60,22 @@ std::unique_ptr<btCollisionShape> MakeShape(const ShapeDesc& d) {
   return nullptr;
 }
 
-// The capsule that holds a convex shape, in the shape's own frame.
+// The capsule that holds a box: its segment runs along the longest side, its
+// radius reaches the far edges.
+BodyState::Bound BoxBound(const btVector3& centre, const btVector3& half) {
+  BodyState::Bound b;
+  const int k = half.maxAxis();
+  const int i = (k + 1) % 3, j = (k + 2) % 3;
+  btVector3 along(0, 0, 0);
+  along[k] = half[k];
+  b.p0 = centre - along;
+  b.p1 = centre + along;
+  b.radius = btSqrt(half[i] * half[i] + half[j] * half[j]);
+  b.valid = true;
+  return b;
+}
+
+// The capsule that holds a shape, in the shape's own frame.
 BodyState::Bound BoundOf(const btCollisionShape& shape) {
   BodyState::Bound b;
   switch (shape.getShapeType()) {
@@ -74,15 +89,16 @@ BodyState::Bound BoundOf(const btCollisionShape& shape) {
       b.radius = c.getRadius();
       break;
     }
-    case BOX_SHAPE_PROXYTYPE: {
-      // Segment along the longest side; the radius reaches the far edges.
-      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
-      const int k = half.maxAxis();
-      const int i = (k + 1) % 3, j = (k + 2) % 3;
-      b.p1[k] = half[k];
-      b.p0 = -b.p1;
-      b.radius = btSqrt(half[i] * half[i] + half[j] * half[j]);
-      break;
+    case BOX_SHAPE_PROXYTYPE:
+      return BoxBound(btVector3(0, 0, 0), static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin());
+    case COMPOUND_SHAPE_PROXYTYPE: {
+      // The box around all children (a hand on a forearm, a bat's parts).
+      const auto& compound = static_cast<const btCompoundShape&>(shape);
+      for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        if (compound.getChildShape(i)->getShapeType() == STATIC_PLANE_PROXYTYPE) return b;
+      btVector3 lo, hi;
+      compound.getAabb(btTransform::getIdentity(), lo, hi);
+      return BoxBound((lo + hi) * btScalar(0.5), (hi - lo) * btScalar(0.5));
     }
     default: return b;  // planes, empty shapes: no bound
   }
@@ -166,6 +182,7 @@ void BuildShapes(BodyState& b) {
     const btTransform inv = b.principal.inverse();
     for (size_t i = 0; i < n; ++i) compound->addChildShape(inv * local[i], children[i]);
     b.rootShape = compound.get();
+    b.bound = BoundOf(*compound);  // in the centre-of-mass frame, as the children are
     b.ownedShapes.push_back(std::move(compound));
   }
   for (int i = 0; i < 3; ++i) b.localInertia[i] = btMax(b.localInertia[i], btScalar(1e-6));

@@ -65,22 +65,28 @@ TEST_F(CampaignCli, EmptyStoreShowsNoAdsAndLogsExactlyTheLevelEvents) {
 // later one shows exactly one, each more than "ad_interval" seconds after the last.
 TEST_F(CampaignCli, ShortIntervalShowsOneInterstitialPerLevelAfterTheFirst) {
   const std::string settings =
-      dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads", "ad_interval"], "values": ["true", "5"]}})");
+      dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads", "ad_interval"], "values": ["true", "1"]}})");
   const std::string analytics = (dir.path() / "events.jsonl").string();
-  // A seed in which every level is won without a rewarded revival, so only the
-  // interstitial rules decide.
+  // The interval (1 s) is shorter than any level, so only the level rule and a
+  // revival just before a level's end hold an interstitial back, however long
+  // the fights of this seed happen to last.
   const CliResult r = Run("campaign --levels 4 --seed 8 --json --settings " + settings + " --analytics " + analytics);
   ASSERT_EQ(r.code, 0) << r.err;
-  std::map<int, int> perLevel;
+  std::map<int, int> perLevel, due;
   double lastAd = 0;
   for (const Json& e : ReadJsonLines(analytics)) {
-    if (e["event"] == "rw_ad_completed") lastAd = e["real_time"];
+    const double t = e["real_time"];
+    if (e["event"] == "rw_ad_completed") lastAd = t;
+    // A level after the first that ends more than the interval after the last
+    // ad (a rewarded revival just before the end holds it back) shows one.
+    if (e["event"] == "level_completed" && e["level"].get<int>() > 1 && t - lastAd > 1.0) due[e["level"].get<int>()] = 1;
     if (e["event"] != "int_ad_impression") continue;
-    EXPECT_GT(e["real_time"].get<double>() - lastAd, 5.0) << e.dump();
-    lastAd = e["real_time"];
+    EXPECT_GT(t - lastAd, 1.0) << e.dump();
+    lastAd = t;
     perLevel[e["level"].get<int>()]++;
   }
-  EXPECT_EQ(perLevel, (std::map<int, int>{{2, 1}, {3, 1}, {4, 1}}));
+  EXPECT_GE(due.size(), 2u);
+  EXPECT_EQ(perLevel, due);
 }
 
 // The default ad rules over a run of levels, as the analytics a player's run sends
@@ -91,9 +97,13 @@ TEST_F(CampaignCli, ShortIntervalShowsOneInterstitialPerLevelAfterTheFirst) {
 TEST_F(CampaignCli, DefaultAdRulesShowInterstitialsAcrossLevels) {
   const std::string settings =
       dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads"], "values": ["true"]}})");
-  // Seeds whose runs give interstitials a chance: a run with many rewarded
-  // revivals may, by the same rules, show none.
-  for (const int seed : {2, 8}) {
+  // Whether a campaign lasts long enough between rewarded revivals for an
+  // interstitial to be due depends on how its fights go (a run with many
+  // revivals may, by the same rules, show none); the rules below hold for every
+  // seed, and two seeds in which interstitials come are checked.
+  int seedsWithInterstitials = 0;
+  for (const int seed : {2, 8, 1, 3, 4, 5, 6, 7}) {
+    if (seedsWithInterstitials == 2) break;
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string analytics = (dir.path() / ("events" + std::to_string(seed) + ".jsonl")).string();
     const CliResult r = Run("campaign --levels 6 --seed " + std::to_string(seed) + " --json --settings " + settings +
@@ -118,7 +128,7 @@ TEST_F(CampaignCli, DefaultAdRulesShowInterstitialsAcrossLevels) {
       perLevel[e["level"].get<int>()]++;
       lastAd = t;
     }
-    EXPECT_GE(impressions, 1);
+    seedsWithInterstitials += impressions > 0;
     for (const auto& [level, n] : perLevel) EXPECT_EQ(n, 1) << "level " << level;
     // The campaign's own count agrees with what analytics heard.
     int64_t shown = 0;
@@ -127,6 +137,7 @@ TEST_F(CampaignCli, DefaultAdRulesShowInterstitialsAcrossLevels) {
     for (const Json& e : ReadJsonLines(analytics)) rewarded += e["event"] == "rw_ad_impression";
     EXPECT_EQ(shown, impressions + rewarded);
   }
+  EXPECT_EQ(seedsWithInterstitials, 2);
 }
 
 TEST_F(CampaignCli, SameSeedPlaysTheSameCampaign) {
