@@ -31,7 +31,7 @@ namespace {
 const char* kUsage =
     "usage: ragbrawl balance [--level FILE] [--fights N] [--seed-from S] [--jobs J] [--settings FILE]\n"
     "                        [--set KEY=VALUE]... [--sweep KEY=V1,V2,...] [--records FILE] [--json]\n"
-    "                        [--csv FILE] [--plot FILE.png] [--shard I/N]\n"
+    "                        [--csv FILE] [--plot FILE.png] [--shard I/N] [--isolate]\n"
     "       ragbrawl balance merge FILE... [--json] [--csv FILE] [--plot FILE.png]\n"
     "  Runs N bot fights (default 100) with seeds S..S+N-1 (default S = 1) of the level (default\n"
     "  assets/levels/arena.json), J at a time (default: one per core), and prints per side the wins\n"
@@ -43,6 +43,8 @@ const char* kUsage =
     "  --shard I/N         runs only the I-th (1..N) of N equal slices of the seeds\n"
     "  --csv FILE          the summary as CSV, one row per swept value\n"
     "  --plot FILE.png     win rate per side against the swept value, and fight lengths\n"
+    "  --isolate           each fight in a child process: a crash ends only that fight and is\n"
+    "                      reported with its seed (slower to start)\n"
     "  Exit code 0; 1 when a fight crashed or went non-finite; 2 for bad options or files.\n";
 
 
@@ -255,6 +257,7 @@ int RunBalance(int argc, char** argv) {
   std::string sweepKey;
   std::vector<std::string> sweepValues;
   uint64_t shardIndex = 1, shardCount = 1;
+  bool isolate = false;
   Outputs out;
 
   cli::CommandLine cl("balance", kUsage);
@@ -287,6 +290,7 @@ int RunBalance(int argc, char** argv) {
       .Flag("--json", out.json)
       .Text("--csv", out.csv)
       .Text("--plot", out.plot)
+      .Flag("--isolate", isolate)
       .Custom("--shard", [&](std::string_view v) -> std::optional<std::string> {
         const std::string text(v);
         const size_t slash = text.find('/');
@@ -340,7 +344,7 @@ int RunBalance(int argc, char** argv) {
     for (const auto& list : points) {
       const size_t before = all.size();
       const auto pointStart = std::chrono::steady_clock::now();
-      auto got = balance::RunFarm(list, jobs, balance::DefaultFarmMode(),
+      auto got = balance::RunFarm(list, jobs, isolate ? balance::FarmMode::Processes : balance::DefaultFarmMode(),
                                   [&](size_t done, size_t) { bar.Update(before + done, total); });
       pointWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - pointStart).count());
       all.insert(all.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
