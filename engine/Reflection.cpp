@@ -1,5 +1,9 @@
 #include "engine/Reflection.h"
 
+#include <climits>
+#include <iomanip>
+#include <sstream>
+
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -88,6 +92,19 @@ const char* JsonTypeName(const Json& j) {
     case Json::value_t::object: return "object";
     default: return "value";
   }
+}
+
+std::string OutsideLimit(const Json& j, double lo, double hi) {
+  if (!j.is_number()) return {};
+  const double v = j.get<double>();
+  if (v >= lo && v <= hi) return {};
+  auto text = [](double d) {
+    std::ostringstream os;
+    os << std::setprecision(15) << d;
+    return os.str();
+  };
+  if (lo <= static_cast<double>(INT_MIN)) return "value " + j.dump() + " is above the limit of " + text(hi);
+  return "value " + j.dump() + " is outside " + text(lo) + " to " + text(hi);
 }
 
 void ThrowWrongType(const LoadContext& ctx, const char* expected, const Json& got) {

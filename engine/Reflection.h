@@ -123,6 +123,8 @@ struct FieldTraits {
 };
 
 [[noreturn]] void ThrowWrongType(const LoadContext& ctx, const char* expected, const Json& got);
+// Empty when `j` is not a number or lies in [lo, hi]; otherwise the reason.
+std::string OutsideLimit(const Json& j, double lo, double hi);
 
 template <>
 struct FieldTraits<bool> {
@@ -373,6 +375,11 @@ struct TypeInfo {
   // Optional check of a whole component once the loader has read its fields
   // (rules that span fields); throws SceneDataError.
   std::function<void(const Component&, LoadContext&)> validate;
+  // Optional check run once every reference of the loaded document is resolved
+  // (rules about the objects a component refers to: table sizes, components the
+  // referenced objects must carry). Throws SceneDataError with a JSON path
+  // relative to the component, e.g. "PlayerParts/3".
+  std::function<void(const Component&, LoadContext&)> validateLinked;
 
   const FieldInfo* FindField(std::string_view fieldName) const;
   const MethodInfo* FindMethod(std::string_view methodName) const;
@@ -485,6 +492,17 @@ class TypeBuilder {
     if (!info_.fields.empty()) info_.fields.back().help = text;
     return *this;
   }
+  // Refuses, at load, a value of the last field outside [lo, hi]: for counts that
+  // would make the game build or loop absurdly often, and hard limits of a Part.
+  TypeBuilder& Limit(double lo, double hi) {
+    if (info_.fields.empty()) return *this;
+    FieldInfo& f = info_.fields.back();
+    f.read = [read = f.read, lo, hi](Component& c, const Json& j, LoadContext& ctx) {
+      if (std::string why = OutsideLimit(j, lo, hi); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
+      read(c, j, ctx);
+    };
+    return *this;
+  }
   TypeBuilder& Header(const char* text) {
     if (!info_.fields.empty()) info_.fields.back().header = text;
     return *this;
@@ -495,6 +513,12 @@ class TypeBuilder {
   template <class F>
   TypeBuilder& Validate(F check) {
     info_.validate = [check](const Component& c, LoadContext& ctx) { check(static_cast<const T&>(c), ctx); };
+    return *this;
+  }
+
+  template <class F>
+  TypeBuilder& ValidateLinked(F check) {
+    info_.validateLinked = [check](const Component& c, LoadContext& ctx) { check(static_cast<const T&>(c), ctx); };
     return *this;
   }
 

@@ -29,6 +29,11 @@ std::map<const Engine*, AssetStore>& Stores() {
   return s;
 }
 
+// How deep objects may nest (children, and templates inside templates). The
+// shipped fighters are about ten deep; the limit keeps a broken or hostile file
+// from exhausting the stack of the recursive build.
+constexpr int kMaxObjectNesting = 100;
+
 const std::set<std::string> kObjectKeys = {"name", "tag", "active", "dontDestroyOnLoad", "transform",
                                            "components", "children", "template", "overrides", "_id"};
 
@@ -48,6 +53,13 @@ class SceneBuilder {
 
   GameObject* Build(const Json& j, GameObject* parent, bool documentRoot) {
     if (!j.is_object()) Fail("object expected, got " + std::string(JsonTypeName(j)));
+    if (nesting_->depth >= kMaxObjectNesting)
+      Fail("objects nested deeper than " + std::to_string(kMaxObjectNesting) + " levels");
+    struct Deeper {
+      int& d;
+      explicit Deeper(int& depth) : d(depth) { ++d; }
+      ~Deeper() { --d; }
+    } deeper(nesting_->depth);
     for (auto it = j.begin(); it != j.end(); ++it)
       if (!kObjectKeys.count(it.key())) {
         ctx_.Push(it.key());
@@ -115,9 +127,21 @@ class SceneBuilder {
     } catch (const SceneLoadError& e) {
       Fail("template '" + name + "': " + e.what());
     }
+    // A template that contains itself, directly or through others, would never end.
+    if (std::find(nesting_->templates.begin(), nesting_->templates.end(), name) != nesting_->templates.end()) {
+      std::string chain;
+      for (const auto& t : nesting_->templates) chain += t + " -> ";
+      Fail("template '" + name + "' contains itself (" + chain + name + ")");
+    }
     ctx_.Pop();
     // The template is its own document: its references resolve inside it.
     SceneBuilder inner(scene_, tfile, asset_, created_, assetOwner_);
+    inner.nesting_ = nesting_;
+    nesting_->templates.push_back(name);
+    struct Leave {
+      std::vector<std::string>& t;
+      ~Leave() { t.pop_back(); }
+    } leave{nesting_->templates};
     inner.ctx_.idRemap = ctx_.idRemap;
     GameObject* o = nullptr;
     try {
@@ -260,10 +284,49 @@ class SceneBuilder {
       ctx_.Pop();
     }
     if (info->validate) info->validate(*c, ctx_);
+    if (info->validateLinked) {
+      // Checked once every reference of the whole document is in place; the
+      // last file to set the component's fields is the one a message names.
+      auto& checks = nesting_->linkedChecks;
+      auto it = std::find_if(checks.begin(), checks.end(), [c](const LinkedCheck& k) { return k.component == c; });
+      if (it == checks.end()) checks.push_back({c, info, source_, ctx_.JsonPath()});
+      else *it = {c, info, source_, ctx_.JsonPath()};
+    }
   }
+
+ public:
+  // Runs the checks of components whose rules involve the objects they refer
+  // to; throws SceneLoadError naming the file, the field's JSON path and the reason.
+  void RunLinkedChecks() {
+    for (const LinkedCheck& k : nesting_->linkedChecks) {
+      LoadContext at(&scene_);
+      try {
+        k.info->validateLinked(*k.component, at);
+      } catch (const SceneDataError& e) {
+        const std::string inner = e.jsonPath().empty() ? "" : (e.jsonPath()[0] == '/' ? "" : "/") + e.jsonPath();
+        throw SceneLoadError(k.file, k.jsonPath + inner, e.reason());
+      }
+    }
+    nesting_->linkedChecks.clear();
+  }
+
+ private:
 
   Scene& scene_;
   LoadContext ctx_;
+  // Shared by a document's builder and the builders of the templates it uses.
+  struct LinkedCheck {
+    Component* component;
+    const TypeInfo* info;
+    std::string file, jsonPath;
+  };
+  struct Nesting {
+    int depth = 0;
+    std::vector<std::string> templates;  // being built, outermost first
+    std::vector<LinkedCheck> linkedChecks;
+  };
+  Nesting ownNesting_;
+  Nesting* nesting_ = &ownNesting_;
 
  public:
   static void ComputeActive(GameObject* o, bool parentActive);
@@ -340,6 +403,7 @@ std::vector<GameObject*> SceneLoader::BuildLevel(Scene& scene, const Json& doc, 
     }
     b.ctx().Pop();
     b.ctx().RunFixups();
+    b.RunLinkedChecks();
   } catch (const SceneDataError& e) {
     SceneBuilder::Discard(scene, created, false);
     throw SceneLoadError(source, e.jsonPath(), e.reason());
@@ -361,6 +425,7 @@ static GameObject* BuildLive(Scene& scene, const Json& object, const std::string
     root = b.Build(object, parent, /*documentRoot=*/true);
     (void)remapSeed;
     b.ctx().RunFixups();
+    b.RunLinkedChecks();
   } catch (const SceneDataError& e) {
     SceneBuilder::Discard(scene, created, false);
     Log::Error(SceneLoadError(source, e.jsonPath(), e.reason()).what());
@@ -459,6 +524,7 @@ GameObject* SceneLoader::LoadTemplate(Engine& engine, const std::string& name) {
     try {
       root = b.Build(doc, nullptr, true);
       b.ctx().RunFixups();
+      b.RunLinkedChecks();
     } catch (const SceneDataError& e) {
       throw SceneLoadError(path, e.jsonPath(), e.reason());
     }

@@ -138,6 +138,17 @@ class ActionBuilder {
     info_.params.push_back(std::move(p));
     return *this;
   }
+  // Refuses, at load, a constant value of the last parameter outside [lo, hi]
+  // (a value bound to a variable is the action's to check when it runs).
+  ActionBuilder& Limit(double lo, double hi) {
+    if (info_.params.empty()) return *this;
+    ActionParamInfo& p = info_.params.back();
+    p.read = [read = p.read, lo, hi](StateMachineAction& a, const Json& j, LoadContext& ctx) {
+      if (std::string why = OutsideLimit(j, lo, hi); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
+      read(a, j, ctx);
+    };
+    return *this;
+  }
   ActionBuilder& Category(const char* text) { info_.category = text; return *this; }
   ActionBuilder& Help(const char* text) { info_.help = text; return *this; }
 

@@ -50,6 +50,12 @@ void PoolerPool::PoolObjects() {
     return;
   }
   pooledAmount = InitiallyPooledObjects.Get();
+  if (pooledAmount > kMaxInitialObjects) {
+    // Only a count bound to a variable gets here; a constant one is refused at load.
+    Log::Error("Pooler: InitiallyPooledObjects " + std::to_string(pooledAmount) + " is above the limit of " +
+               std::to_string(kMaxInitialObjects) + "; the pool \"" + poolername + "\" is not made");
+    return;
+  }
   samepoolexists = false;
 
   if (!ObjectPool) {
@@ -135,6 +141,7 @@ void PoolerPool::Describe(ActionBuilder<PoolerPool>& b) {
       .Param("TemplateToPool", &PoolerPool::TemplateToPool)
       .Param("NameOfThePool", &PoolerPool::NameOfThePool)
       .Param("InitiallyPooledObjects", &PoolerPool::InitiallyPooledObjects)
+      .Limit(-2147483648.0, kMaxInitialObjects)
       .Param("CanGrow", &PoolerPool::CanGrow)
       .Param("MaxPooledObjects", &PoolerPool::MaxPooledObjects);
 }

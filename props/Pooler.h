@@ -26,6 +26,11 @@ class PoolerPool : public StateMachineAction {
   RB_ACTION(PoolerPool, "PoolerPool")
 
  public:
+  // The most objects one pool is filled with at start. Far above what a level
+  // pools (a few dozen effects); a larger number is a typing error that would
+  // otherwise build objects until memory runs out.
+  static constexpr int kMaxInitialObjects = 10000;
+
   PoolerPool() = default;
   ~PoolerPool() override;
 

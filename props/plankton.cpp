@@ -40,6 +40,13 @@ void plankton::GenerateBridge() {
   Transform& gen = transform();
   const Vector3 G = gen.position();
   const char* templateName = PlankTemplateName();
+  if (plankNumber > kMaxPlanks) {
+    // A count set at run time; one from scene data is refused at load.
+    Log::Error("plankton: plankNumber " + std::to_string(plankNumber) + " is above the limit of " +
+                   std::to_string(kMaxPlanks) + "; no bridge is built",
+               gameObject());
+    return;
+  }
   GameObject* plankTemplate = plankNumber > 0 ? Resources::Load(templateName) : nullptr;
   if (plankNumber > 0 && !plankTemplate) {
     // Nothing half built: without its template the generator stays and does nothing.
@@ -170,6 +177,7 @@ GameObject* plankton::CreateBridge() {
 
 void plankton::Reflect(TypeBuilder<plankton>& t) {
   t.Field("plankNumber", &plankton::plankNumber)
+      .Limit(-2147483648.0, kMaxPlanks)
       .Header("Plank Settings")
       .Help("Best results are up to 50 planks.  If you remove the slider and exceed this, you may see unpredictable results.");
   t.Note("range.plankNumber", "10 50");

@@ -15,6 +15,11 @@ class plankton : public Component {
   RB_COMPONENT(plankton)
 
  public:
+  // The most planks a bridge is built with. The editor's slider stops at 50 and
+  // larger bridges are allowed (with unpredictable sway), but a count in the
+  // thousands is a typing error that would build for minutes.
+  static constexpr int kMaxPlanks = 1000;
+
   // --- Settings (editor-set).
   int plankNumber = 50;
   float _plankGap = 1.0f;
