@@ -9,6 +9,7 @@
 #include "app/cli/Progress.h"
 #include "app/runner/FightRunner.h"
 #include "app/runner/Recording.h"
+#include "engine/JsonText.h"
 #include "engine/Log.h"
 
 namespace {
@@ -82,6 +83,9 @@ int RunFightCommand(int argc, char** argv) {
   cli::AddLogOption(cl, logLevel);
   if (auto exit = cl.Parse(argc, argv)) return *exit;
   Log::SetMinimumLevel(logLevel);
+  // The report names the level file; JSON text can only carry a UTF-8 name.
+  if (json && !IsValidUtf8(options.level))
+    return cl.Fail("--level: the path is not valid UTF-8, so the JSON report cannot name it");
   if (!replay.empty()) return RunRecordedFight(cl, replay, options, record, json);
   try {
     FightSession session(options);

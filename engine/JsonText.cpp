@@ -49,6 +49,15 @@ std::string JsonTextError::Describe() const {
   return line > 0 ? "line " + std::to_string(line) + ": " + what : what;
 }
 
+bool IsValidUtf8(std::string_view s) {
+  try {
+    (void)nlohmann::json(std::string(s)).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
 size_t LineOfOffset(std::string_view text, size_t offset) {
   const size_t end = std::min(offset, text.size());
   return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));

@@ -33,6 +33,9 @@ struct JsonTextError {
 // `error` says where and why.
 bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& error);
 
+// True when `s` is valid UTF-8, which every string put into a JSON output must be.
+bool IsValidUtf8(std::string_view s);
+
 // 1-based line of byte `offset` in `text`.
 size_t LineOfOffset(std::string_view text, size_t offset);
 

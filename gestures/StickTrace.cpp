@@ -72,6 +72,14 @@ std::vector<StickTraceRow> ParseStickTrace(const std::string& text, const std::s
       throw GestureFileError(where + "field t: time goes backwards (" + fields[0] + " after row at line " +
                              std::to_string(rows.back().line) + ")");
     }
+    // Each row is one rendered frame, so a gap is one frame's duration, which the
+    // replay runs in fixed steps; a gap of hours (or 1e30 s) would run for ever.
+    if (!rows.empty() && values[0] - rows.back().t > kMaxStickTraceGap) {
+      throw GestureFileError(where + "field t: " + fields[0] + " comes more than " +
+                             std::to_string(static_cast<int>(kMaxStickTraceGap)) +
+                             " s after the row at line " + std::to_string(rows.back().line) +
+                             " (one row per rendered frame)");
+    }
     rows.push_back(StickTraceRow{values[0], static_cast<float>(values[1]), static_cast<float>(values[2]), lineNumber});
   }
   if (!haveHeader) throw GestureFileError(source + ": line 1: expected the header \"t,x,y\"");

@@ -13,6 +13,10 @@ struct StickTraceRow {
   int line = 0;  // line in the file, for messages
 };
 
+// The longest time between two rows, in seconds: far longer than any pause a
+// person makes while drawing, short enough to replay in a moment.
+inline constexpr double kMaxStickTraceGap = 60.0;
+
 // Throws GestureFileError naming the file, the line and what is wrong.
 std::vector<StickTraceRow> LoadStickTrace(const std::string& path);
 std::vector<StickTraceRow> ParseStickTrace(const std::string& text, const std::string& sourceName);

@@ -57,65 +57,75 @@ void RemoteConfig::Clear() {
   userTag = "NOT_TAGGED";
 }
 
+namespace {
+bool Refuse(std::string* problem, const std::string& reason) {
+  if (problem) *problem = reason;
+  return false;
+}
+}  // namespace
+
 bool RemoteConfig::Init(const std::string& jsonText) {
+  std::string problem;
+  if (Merge(jsonText, true, &problem)) return true;
+  services::LogError("RemoteConfig: settings document " + problem);
+  return false;
+}
+
+std::string RemoteConfig::DocumentProblem(const std::string& jsonText) {
+  std::string problem;
+  RemoteConfig scratch;
+  return scratch.Merge(jsonText, false, &problem) ? std::string() : problem;
+}
+
+bool RemoteConfig::Merge(const std::string& jsonText, bool store, std::string* problem) {
   using nlohmann::json;
-  const std::string prefix = "RemoteConfig: settings document ";
   json doc;
   if (JsonTextError e; !ParseJsonText(jsonText, doc, e)) {
-    services::LogError(prefix + "is not readable JSON: " + e.Describe());
-    return false;
+    return Refuse(problem, "is not readable JSON: " + e.Describe());
   }
   if (!doc.is_object()) {
-    services::LogError(prefix + "is not a JSON object");
-    return false;
+    return Refuse(problem, "is not a JSON object");
   }
   if (auto tag = doc.find("tag"); tag != doc.end()) {
     if (!tag->is_string()) {
-      services::LogError(prefix + "field \"tag\" is not a string");
-      return false;
+      return Refuse(problem, "field \"tag\" is not a string");
     }
-    userTag = tag->get<std::string>();
+    if (store) userTag = tag->get<std::string>();
   }
   auto data = doc.find("data");
   if (data == doc.end() || !data->is_object()) {
-    services::LogError(prefix + (data == doc.end() ? "has no field \"data\"" : "field \"data\" is not an object"));
-    return false;
+    return Refuse(problem, (data == doc.end() ? "has no field \"data\"" : "field \"data\" is not an object"));
   }
   auto keys = data->find("keys");
   if (keys == data->end() || !keys->is_array()) {
-    services::LogError(prefix + (keys == data->end() ? "has no field \"data.keys\"" : "field \"data.keys\" is not an array"));
-    return false;
+    return Refuse(problem, (keys == data->end() ? "has no field \"data.keys\"" : "field \"data.keys\" is not an array"));
   }
   auto values = data->find("values");
   size_t valueCount = 0;
   if (values != data->end()) {
     if (!values->is_array()) {
-      services::LogError(prefix + "field \"data.values\" is not an array");
-      return false;
+      return Refuse(problem, "field \"data.values\" is not an array");
     }
     valueCount = values->size();
   }
   for (size_t i = 0; i < keys->size(); ++i) {
     const json& key = (*keys)[i];
     if (!key.is_string()) {
-      services::LogError(prefix + "entry " + std::to_string(i) + " of \"data.keys\" is not a string");
-      return false;
+      return Refuse(problem, "entry " + std::to_string(i) + " of \"data.keys\" is not a string");
     }
     if (i >= valueCount) {
-      services::LogError(prefix + "has fewer values (" + std::to_string(valueCount) + ") than keys (" +
+      return Refuse(problem, "has fewer values (" + std::to_string(valueCount) + ") than keys (" +
                          std::to_string(keys->size()) + "); \"" + key.get<std::string>() +
                          "\" and the keys after it were not stored");
-      return false;
     }
     const json& value = (*values)[i];
     if (value.is_null()) {
-      variables[key.get<std::string>()] = std::nullopt;
+      if (store) variables[key.get<std::string>()] = std::nullopt;
     } else if (value.is_string()) {
-      variables[key.get<std::string>()] = value.get<std::string>();
+      if (store) variables[key.get<std::string>()] = value.get<std::string>();
     } else {
-      services::LogError(prefix + "entry " + std::to_string(i) + " of \"data.values\" (key \"" +
+      return Refuse(problem, "entry " + std::to_string(i) + " of \"data.values\" (key \"" +
                          key.get<std::string>() + "\") is not a string");
-      return false;
     }
   }
   return true;

@@ -24,6 +24,11 @@ class RemoteConfig {
   // Returns false when the document was not taken whole.
   bool Init(const std::string& jsonText);
 
+  // Why `jsonText` is not a settings document that would be taken whole (the
+  // reason as Init would log it, after "settings document "), or empty when it is.
+  // Stores nothing.
+  static std::string DocumentProblem(const std::string& jsonText);
+
   // Empties the store (a fresh process); used by tests and tools.
   void Clear();
 
@@ -34,4 +39,6 @@ class RemoteConfig {
  private:
   RemoteConfig() = default;
   const std::string* Find(const std::string& key) const;
+  // Checks the document and, with `store`, merges it; on a fault `problem` says why.
+  bool Merge(const std::string& jsonText, bool store, std::string* problem);
 };

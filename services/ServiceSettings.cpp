@@ -135,27 +135,56 @@ ServiceSettings ParseServiceSettings(const std::string& text, const std::string&
   return out;
 }
 
-const ServiceSettings& GetServiceSettings() {
-  std::unique_ptr<ServiceSettings>& current = Current();
-  if (!current) {
-    const std::string path = AssetDir() + "/services.json";
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> errors;
-    if (!in) {
-      LogError("service settings " + path + ": cannot be opened; ads, attribution and the store page are unavailable");
-      current = std::make_unique<ServiceSettings>();
-    } else {
-      std::ostringstream text;
-      text << in.rdbuf();
-      current = std::make_unique<ServiceSettings>(ParseServiceSettings(text.str(), path, &errors));
-      for (const std::string& e : errors) LogError("service settings " + e);
-    }
-  }
-  return *current;
+namespace {
+// Problems of the asset as it was loaded, for CheckServiceSettings.
+std::vector<std::string>& LoadProblems() {
+  static std::vector<std::string> problems;
+  return problems;
 }
 
-void SetServiceSettings(const ServiceSettings& settings) { Current() = std::make_unique<ServiceSettings>(settings); }
+// Reads services.json into the settings of this run, keeping its problems.
+void LoadNow(bool log) {
+  const std::string path = AssetDir() + "/services.json";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string>& errors = LoadProblems();
+  errors.clear();
+  if (!in) {
+    errors.push_back(path + ": cannot be opened");
+    if (log)
+      LogError("service settings " + path + ": cannot be opened; ads, attribution and the store page are unavailable");
+    Current() = std::make_unique<ServiceSettings>();
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  Current() = std::make_unique<ServiceSettings>(ParseServiceSettings(text.str(), path, &errors));
+  if (log)
+    for (const std::string& e : errors) LogError("service settings " + e);
+}
 
-void ResetServiceSettings() { Current().reset(); }
+}  // namespace
+
+const ServiceSettings& GetServiceSettings() {
+  if (!Current()) LoadNow(true);
+  return *Current();
+}
+
+bool CheckServiceSettings(std::string* error) {
+  if (!Current()) LoadNow(false);  // the caller reports the problem itself
+  const std::vector<std::string>& problems = LoadProblems();
+  if (problems.empty()) return true;
+  if (error) *error = "service settings " + problems.front();
+  return false;
+}
+
+void SetServiceSettings(const ServiceSettings& settings) {
+  Current() = std::make_unique<ServiceSettings>(settings);
+  LoadProblems().clear();
+}
+
+void ResetServiceSettings() {
+  Current().reset();
+  LoadProblems().clear();
+}
 
 }  // namespace services

@@ -27,6 +27,10 @@ ServiceSettings ParseServiceSettings(const std::string& text, const std::string&
 // engine's asset folder (problems are logged), unless set explicitly.
 const ServiceSettings& GetServiceSettings();
 void SetServiceSettings(const ServiceSettings& settings);
+// Loads the settings of this run now, if they are not loaded yet, and says
+// whether the asset was whole: false with the file, field and reason of its
+// first problem in `error`. A program checks this before it runs anything.
+bool CheckServiceSettings(std::string* error);
 // Forgets the loaded settings so the next use reads the asset again.
 void ResetServiceSettings();
 

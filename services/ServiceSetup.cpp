@@ -6,14 +6,17 @@
 #include "services/CoroutineHelper.h"
 #include "services/LevelManager.h"
 #include "services/MoxaloSdk.h"
+#include "services/ServiceSettings.h"
 #include "services/SettingsFile.h"
 #include "services/StoreReviewService.h"
 
 namespace services {
 
 bool ConfigureServices(const ServiceOptions& options, std::string* error) {
+  // The game's own service asset first: a broken one is as much a bad file.
+  if (!CheckServiceSettings(error)) return false;
   if (!options.settingsFile.empty()) {
-    if (LoadSettingsFile(options.settingsFile, error) == SettingsLoad::Unreadable) return false;
+    if (LoadSettingsFileStrict(options.settingsFile, error) != SettingsLoad::Stored) return false;
   }
   if (!options.adsFile.empty()) {
     if (!LoadAdNetworkConfigFile(options.adsFile, error)) return false;

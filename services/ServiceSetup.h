@@ -17,10 +17,10 @@ struct ServiceOptions {
   std::string analyticsFile;  // JSON-lines analytics output (--analytics); empty: not written
 };
 
-// Applies the options. A faulty settings document is logged and the run goes
-// on with what was stored. Returns false, with file, field and reason in
-// `error`, when a file cannot be read or the ads file is invalid; in that case
-// the options after the failing one are not applied.
+// Applies the options. Returns false, with file, field and reason in `error`,
+// when a file cannot be read, the settings file is not a settings document
+// (nothing of it is stored) or the ads file is invalid; in that case the options
+// after the failing one are not applied.
 bool ConfigureServices(const ServiceOptions& options, std::string* error);
 
 // Adds the objects a first scene carries for the services to `scene` unless they

@@ -380,7 +380,9 @@ std::string FightReportJson(const FightReport& r) {
   }
   j["finite"] = r.finite;
   j["wall_seconds"] = std::round(r.wallSeconds * 1e4) / 1e4;
-  return j.dump();
+  // Names come from files and paths; a byte that is not UTF-8 shows as U+FFFD
+  // instead of aborting the report.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string FightReportText(const FightReport& r) {

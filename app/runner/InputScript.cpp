@@ -38,6 +38,7 @@ std::vector<InputRow> ParseInputScript(const std::string& text, const std::strin
   bool header = false;
   while (std::getline(in, line)) {
     ++lineNo;
+    if (lineNo == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line = line.substr(3);  // byte-order mark
     const std::string where = source + ":" + std::to_string(lineNo);
     if (Trim(line).empty()) continue;
     if (!header) {
@@ -54,6 +55,11 @@ std::vector<InputRow> ParseInputScript(const std::string& text, const std::strin
     row.stick = {static_cast<float>(ParseNumber(cells[1], where, "stick_x")),
                  static_cast<float>(ParseNumber(cells[2], where, "stick_y"))};
     if (row.t < 0) throw InputScriptError(where + ": t must not be negative");
+    // Each axis of an on-screen stick runs from -1 to 1.
+    if (!(row.stick.x >= -1.0f && row.stick.x <= 1.0f))
+      throw InputScriptError(where + ": stick_x must be from -1 to 1, got '" + cells[1] + "'");
+    if (!(row.stick.y >= -1.0f && row.stick.y <= 1.0f))
+      throw InputScriptError(where + ": stick_y must be from -1 to 1, got '" + cells[2] + "'");
     if (!rows.empty() && row.t < rows.back().t)
       throw InputScriptError(where + ": rows must be in time order (t goes back from " +
                              std::to_string(rows.back().t) + ")");

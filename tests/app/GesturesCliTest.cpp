@@ -1,5 +1,6 @@
 // The `ragbrawl gestures` commands, run as a user would run them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "CliRunner.h"
 
@@ -23,8 +24,10 @@ using Result = cli_test::CliResult;
 class GesturesCli : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The pid keeps runs of the suite from other checkouts on this machine apart.
     dir = fs::temp_directory_path() /
-          ("gestures-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("gestures-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -110,7 +111,10 @@ std::vector<nlohmann::json> ReadLines(const std::string& path) {
 }
 
 TEST(AnalyticsFileTest, OneFlushedJsonObjectPerEvent) {
-  std::string path = (std::filesystem::temp_directory_path() / "ragbrawl_analytics_test.jsonl").string();
+  // Own name per process: other checkouts on the machine run this suite too.
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("ragbrawl_analytics_test-" + std::to_string(::getpid()) + ".jsonl"))
+          .string();
   {
     std::ofstream stale(path);
     stale << "left over from an earlier run\n";
