@@ -9,6 +9,7 @@
 #include "combat/Redirector.h"
 #include "combat/WeaponItem.h"
 #include "engine/Reflection.h"
+#include "fighter/KeyDownAction.h"
 #include "fighter/RagdollCharacter.h"
 
 void RegisterFightTypes() {
@@ -24,4 +25,5 @@ void RegisterFightTypes() {
   TypeRegistry::Add<HandContact>();
   TypeRegistry::Add<HealthTarget>();
   TypeRegistry::Add<HealthbarsController>();
+  RegisterFighterActions();
 }

@@ -47,22 +47,71 @@ TEST(Weapon, TheHandStaysOnTheArmThroughGripStrikesReleaseAndThrow) {
   s.driver.stick = {0, 0};
   ASSERT_TRUE(hand->attached);
   EXPECT_EQ(hand->weapon, bat);
-  // Three swings with the bat, then let go in the middle of a fourth.
-  for (int swing = 0; swing < 4; ++swing) {
+  // Three swings with the bat, a release by hand, a new grip, then the throw key.
+  for (int swing = 0; swing < 3; ++swing) {
     s.driver.held = {KeyCode::E};
     s.Run(0.3, watch);
     s.driver.held = {};
-    if (swing == 3) {
-      s.Run(0.05, watch);
-      hand->DetachWeapon();
-    }
     s.Run(0.6, watch);
   }
-  s.Run(1.0, watch);
+  hand->DetachWeapon();
+  s.Run(0.5, watch);
+  EXPECT_FALSE(hand->attached);
+  bat->GetComponent<WeaponItem>()->throwed = false;  // lying again: grippable
+  s.Run(0.5, watch);
+  ASSERT_TRUE(hand->attached) << "gripped again within reach";
+  s.driver.held = {KeyCode::T};
+  s.engine().RunFrame();
+  watch();
+  s.driver.held = {};
+  s.Run(1.5, watch);
   EXPECT_FALSE(hand->attached);
   EXPECT_GT(heldFrames, 60);
   EXPECT_LT(worstHand, 0.02f) << "the hand left the forearm";
   EXPECT_LT(worstGrip, 0.12f) << "the bat slipped out of the hand while held";
+}
+
+// The level's throw key ("t") swings the bat and lets go at the swing; flying,
+// the bat strikes on every new collision, so one throw can hit the same enemy
+// again and again, where a held bat hits each opponent once per swing.
+TEST(Weapon, TheThrowKeyLetsTheBatFlyAndItHitsTheEnemyOnEachNewCollision) {
+  FightScene s("weapons.json");
+  RagdollCharacter* p = s.Fighter("Player");
+  RagdollCharacter* e = s.Fighter("Enemy");
+  GameObject* bat = s.Find("Bat");
+  auto* item = bat->GetComponent<WeaponItem>();
+  HandContact* hand = p->getHandContactComponent();
+  bool released = false;
+  std::vector<std::string> struck;
+  Hand::HitObserver previous = Hand::SetHitObserver([&](const LandedHit& h) {
+    if (released && h.striker == bat && h.target == s.Hits("Enemy")) struck.push_back(h.struckPart->name);
+  });
+  s.driver.stick = {1, 0};
+  for (int i = 0; i < 600 && !hand->attached; ++i) s.engine().RunFrame();
+  ASSERT_TRUE(hand->attached);
+  while (PelvisPosition(*e).z - PelvisPosition(*p).z > 1.3f && s.time() < 10) s.Run(0.05);
+  s.driver.stick = {0, 0};
+
+  s.driver.held = {KeyCode::T};
+  s.engine().RunFrame();
+  s.driver.held = {};
+  for (int i = 0; i < 120 && hand->attached; ++i) s.engine().RunFrame();
+  released = true;
+  ASSERT_FALSE(hand->attached) << "the throw key lets the bat go";
+  EXPECT_TRUE(item->throwed);
+  EXPECT_EQ(bat->parent(), nullptr);
+  s.Run(1.5);
+  Hand::SetHitObserver(previous);
+  EXPECT_GE(struck.size(), 2u) << "one throw, several collisions, a hit on each";
+  EXPECT_FALSE(hand->attached) << "a thrown bat is not gripped again";
+
+  // Bare-handed again: the right punch arms the fist, not the bat.
+  s.driver.held = {KeyCode::E};
+  s.Run(0.3);
+  s.driver.held = {};
+  s.engine().RunFrame();
+  EXPECT_FALSE(p->forceWithWeapon);
+  EXPECT_TRUE(p->RightHand->gameObject()->GetComponent<Hand>()->attacked);
 }
 
 // Over the bot's fights in the weapons level the player grips the bat and lands

@@ -1,0 +1,3 @@
+#pragma once
+// State-machine action for the fighter's scenes: waits for a key press.
+void RegisterFighterActions();
