@@ -392,7 +392,9 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
   out.tag = F.tag;
   const int body = F.Part("Body"), pelvis = F.Part("Pelvis");
   const int feet[2] = {F.Part("RightFoot"), F.Part("LeftFoot")};
-  const int hands[2] = {F.Part("RightHand"), F.Part("LeftHand")};
+  // A hand that is only a collider of its forearm body cannot come off it.
+  const int hands[2] = {F.Part("RightHand") != F.Part("LowerRightArm") ? F.Part("RightHand") : -2,
+                        F.Part("LeftHand") != F.Part("LowerLeftArm") ? F.Part("LeftHand") : -2};
   if (body < 0 || pelvis < 0) return;
   const std::string prefix = F.name + "/";
   std::vector<int> own;

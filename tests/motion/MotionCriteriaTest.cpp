@@ -1,0 +1,93 @@
+// How the fighters move in the shipped levels, measured from the full-pose
+// trace the way `ragbrawl poses measure` measures it: the solo level walked
+// forward then backward by stick, the arena standing idle, and arena fights of
+// the player bot over seeds 1-20 (run once and shared by the tests below).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/runner/FightRunner.h"
+#include "app/runner/MotionMeasure.h"
+
+namespace {
+
+std::string Asset(const std::string& rel) { return std::string(RAGBRAWL_ASSET_DIR) + "/" + rel; }
+
+// Runs one level headless with a pose trace and measures every level load in it.
+std::vector<MotionFigures> RunAndMeasure(FightOptions options, const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ragbrawl-motion-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  options.poses = (dir / (name + ".jsonl")).string();
+  {
+    FightSession session(options);
+    session.Run();
+  }
+  std::vector<MotionFigures> out;
+  for (const PoseTrace& part : PoseTrace::ReadFile(options.poses)) out.push_back(MeasureMotion(part));
+  std::filesystem::remove(options.poses);
+  return out;
+}
+
+// The solo level: 2 s standing, the stick full forward for 8 s, full back for 4 s, then 6 s standing.
+const MotionSummary& SoloWalk() {
+  static const MotionSummary summary = [] {
+    FightOptions o;
+    o.level = Asset("levels/solo.json");
+    o.input = Asset("inputs/walk_forward_back.csv");
+    o.maxSeconds = 20;
+    return Summarize(RunAndMeasure(o, "solo"));
+  }();
+  return summary;
+}
+
+// Arena bot fights, seeds 1-20, watched 12 s past the end of each fight.
+const MotionSummary& ArenaFights() {
+  static const MotionSummary summary = [] {
+    std::vector<MotionFigures> all;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+      FightOptions o;
+      o.input = "bot";
+      o.seed = seed;
+      o.afterDeathSeconds = 12;
+      for (MotionFigures& m : RunAndMeasure(o, "arena" + std::to_string(seed))) all.push_back(std::move(m));
+    }
+    return Summarize(all);
+  }();
+  return summary;
+}
+
+TEST(MotionCriteria, FightersStandUprightIdle) {
+  FightOptions o;
+  o.input = "idle";
+  o.maxSeconds = 20;
+  const MotionSummary arena = Summarize(RunAndMeasure(o, "idle"));
+  ASSERT_GT(arena.idleSeconds, 30.0);  // both fighters, 18.5 s each after settling
+  EXPECT_LT(std::fabs(arena.idleLeanMaxDeg), 5.0f);
+
+  // Standing before and after the solo walk as well.
+  ASSERT_GT(SoloWalk().idleSeconds, 4.0);
+  EXPECT_LT(std::fabs(SoloWalk().idleLeanMaxDeg), 5.0f);
+}
+
+TEST(MotionCriteria, WalkingForwardLiftsBothFeetAlikeAtEveryStep) {
+  const MotionSummary& solo = SoloWalk();
+  ASSERT_GT(solo.forwardSeconds, 7.0);
+  for (int foot = 0; foot < 2; ++foot) EXPECT_GE(solo.forwardMinLift[foot], 0.06f) << (foot ? "left" : "right");
+  EXPECT_LE(solo.forwardLiftRatio, 1.5f);
+}
+
+TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
+  const MotionSummary& arena = ArenaFights();
+  ASSERT_GE(arena.traces, 20);
+  EXPECT_GT(arena.knockOuts, 15);
+  EXPECT_GT(arena.winners, 15);
+  // Through every punch, kick, hit and fall of twenty fights.
+  EXPECT_LE(arena.handStretch, 0.02f);
+}
+
+}  // namespace
