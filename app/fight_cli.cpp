@@ -48,7 +48,15 @@ int RunRecordedFight(cli::CommandLine& cl, const std::string& path, const FightO
   try {
     const Recording recording = LoadRecording(path);
     ReplaySession replay(recording, &given);
-    const FightReport report = replay.Run();
+    cli::Progress progress("fight --replay");
+    const double frames = static_cast<double>(recording.frames.size());
+    while (replay.Step()) {
+      char detail[96];
+      std::snprintf(detail, sizeof detail, "frame %zu of %.0f", replay.frame(), frames);
+      progress.Update(frames > 0 ? replay.frame() / frames : 1.0, detail);
+    }
+    progress.Done();
+    const FightReport report = replay.session().Report();
     if (json) std::cout << FightReportJson(report) << std::endl;
     else std::cout << FightReportText(report) << std::flush;
   } catch (const RecordingError& e) {
