@@ -40,7 +40,7 @@ int EnemyIndex(Scene& scene, GameObject* fighter) {
 
 }  // namespace
 
-std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int width, int height) {
+std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int width, int height, bool followRig) {
   std::vector<HealthBarView> out;
   for (GameObject* bar : scene.FindGameObjectsWithTag("Healthbar")) {
     if (!bar->activeInHierarchy()) continue;
@@ -52,7 +52,7 @@ std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int
     const Vector3 p = bar->transform().position();
     // The rig writes screen pixels from the bottom-left with z the distance in
     // front of the camera; a bar it never moved still sits at the origin.
-    b.placedByRig = p.z > 0.0f;
+    b.placedByRig = followRig && p.z > 0.0f;
     if (b.placedByRig) {
       const float sx = Screen::width() > 0 ? static_cast<float>(width) / static_cast<float>(Screen::width()) : 1.0f;
       const float sy = Screen::height() > 0 ? static_cast<float>(height) / static_cast<float>(Screen::height()) : 1.0f;
@@ -72,10 +72,10 @@ std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int
   return out;
 }
 
-void Hud::Draw(Scene& scene, const View& view, int width, int height, WindowInput& input) {
+void Hud::Draw(Scene& scene, const View& view, int width, int height, WindowInput& input, bool followRig) {
   now_ = scene.engine().clock().time;
   targets_.clear();
-  bars_ = CollectHealthBars(scene, view, width, height);
+  bars_ = CollectHealthBars(scene, view, width, height, followRig);
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   DrawBars(dl);
   DrawStick(dl, input, height);

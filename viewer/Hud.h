@@ -29,8 +29,10 @@ struct HealthBarView {
 };
 
 // The bars of the scene and where they go. `view` places bars the level's rig
-// does not move.
-std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int width, int height);
+// does not move, and every bar when `followRig` is off (the free-look camera,
+// which the rig knows nothing of).
+std::vector<HealthBarView> CollectHealthBars(Scene& scene, const View& view, int width, int height,
+                                             bool followRig = true);
 
 // A gesture the detector reported, shown for a while.
 struct GestureNote {
@@ -51,7 +53,7 @@ class Hud {
  public:
   // Draws into ImGui's background list of the current frame; buttons of the
   // game's interface that the player presses are sent to `input`.
-  void Draw(Scene& scene, const View& view, int width, int height, WindowInput& input);
+  void Draw(Scene& scene, const View& view, int width, int height, WindowInput& input, bool followRig = true);
   void OnGestureDetected(const std::string& name, std::shared_ptr<const Nubbly::Texture2D> picture, double time);
   const std::vector<HealthBarView>& bars() const { return bars_; }
   const std::deque<GestureNote>& gestures() const { return gestures_; }

@@ -412,6 +412,17 @@ void Viewer::Draw() {
   const float aspect = height_ > 0 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.0f;
   Scene& scene = session_->engine().scene();
   Camera* cam = Camera::main();
+  if (freeLook) {
+    // The orbit keeps the fighters' middle in its centre.
+    Vector3 sum(0);
+    int n = 0;
+    for (const auto& f : session_->fighters())
+      if (GameObject* pelvis = PartOf(f.body, RagdollCharacter::kPelvis)) {
+        sum += pelvis->transform().position();
+        ++n;
+      }
+    if (n) orbit_.target = sum / static_cast<float>(n);
+  }
   if (freeLook) view_ = orbit_.ToView(aspect);
   else if (cam) view_ = ViewOf(*cam, aspect);
   else view_ = orbit_.ToView(aspect);
@@ -426,7 +437,7 @@ void Viewer::Draw() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  hud_.Draw(scene, view_, width_, height_, input_);
+  hud_.Draw(scene, view_, width_, height_, input_, !freeLook);
   if (showPanels) DrawPanels();
   if (replay_) DrawTimeline();
   ImGui::Render();

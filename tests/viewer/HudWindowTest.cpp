@@ -135,3 +135,32 @@ TEST_F(HudWindow, PauseStepAndSlowMotionControlTheGameClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A half circle drawn with the mouse on the on-screen stick is recognised by the
+// level's gesture detector, and the HUD names it and shows its picture.
+TEST_F(HudWindow, AStickGestureDrawnWithTheMouseIsNamedWithItsPicture) {
+  auto v = Open();
+  for (int i = 0; i < 5; ++i) v->Frame();
+  const float r = v->input().stick().radius();
+  const int x0 = 200, y0 = v->height() - 200;
+  PushButton(SDL_MOUSEBUTTONDOWN, x0, y0);
+  // Left, down-left, down, down-right, right on the stick's outer ring (down on
+  // the stick is down the screen).
+  const float s = 0.7071f;
+  const Vector2 path[] = {{-1, 0}, {-s, -s}, {0, -1}, {s, -s}, {1, 0}};
+  for (const Vector2& p : path)
+    for (int i = 0; i < 4; ++i) {
+      PushMotion(x0 + static_cast<int>(p.x * r), y0 - static_cast<int>(p.y * r));
+      v->Frame();
+    }
+  PushButton(SDL_MOUSEBUTTONUP, x0 + static_cast<int>(r), y0);
+  v->Frame();
+  ASSERT_FALSE(v->hud().gestures().empty()) << "no gesture recognised";
+  EXPECT_EQ(v->hud().gestures().back().name, "Half Circle Forward");
+  ASSERT_NE(v->hud().gestures().back().picture, nullptr);
+  EXPECT_GT(v->hud().gestures().back().picture->width, 0);
+}
+
+}  // namespace

@@ -69,29 +69,36 @@ class Window : public ::testing::Test {
 };
 
 TEST_F(Window, BothFightersAppearInTheirColoursAtTheirPelvisAndTheBarsAreDrawn) {
-  auto v = Open(1.5);
-  while (v->Frame()) {
-  }
-  const auto& pic = v->lastPicture();
-  const int w = v->width(), h = v->height();
-  ASSERT_EQ(pic.size(), static_cast<size_t>(w) * h * 4);
-  const Vector3 player = v->view().ToPixels(PelvisOf(v->session(), "Player"), w, h);
-  const Vector3 enemy = v->view().ToPixels(PelvisOf(v->session(), "Enemy"), w, h);
-  ASSERT_GT(player.z, 0);
-  ASSERT_GT(enemy.z, 0);
-  EXPECT_GT(CountAround(pic, w, h, player.x, player.y, 30, IsPlayerBlue), 300);
-  EXPECT_LT(CountAround(pic, w, h, player.x, player.y, 30, IsEnemyRed), 20);
-  EXPECT_GT(CountAround(pic, w, h, enemy.x, enemy.y, 30, IsEnemyRed), 300);
-  EXPECT_LT(CountAround(pic, w, h, enemy.x, enemy.y, 30, IsPlayerBlue), 20);
-  // One bar per fighter, full, placed by the level's rig above its fighter.
-  ASSERT_EQ(v->hud().bars().size(), 2u);
-  for (const HealthBarView& bar : v->hud().bars()) {
-    EXPECT_TRUE(bar.placedByRig);
-    EXPECT_FLOAT_EQ(bar.fill, 1.0f);
-    EXPECT_GT(BarFillPixels(pic, w, h, bar), 100);
-    const Vector3 pelvis = v->view().ToPixels(PelvisOf(v->session(), bar.fighter->tag), w, h);
-    EXPECT_LT(bar.pixel.y, pelvis.y) << bar.fighter->name;
-    EXPECT_NEAR(bar.pixel.x, pelvis.x, 80) << bar.fighter->name;
+  for (const bool freeLook : {false, true}) {
+    SCOPED_TRACE(freeLook ? "free-look camera" : "the level's camera rig");
+    auto v = Open(1.5);
+    v->freeLook = freeLook;
+    while (v->Frame()) {
+    }
+    const auto& pic = v->lastPicture();
+    const int w = v->width(), h = v->height();
+    ASSERT_EQ(pic.size(), static_cast<size_t>(w) * h * 4);
+    const Vector3 player = v->view().ToPixels(PelvisOf(v->session(), "Player"), w, h);
+    const Vector3 enemy = v->view().ToPixels(PelvisOf(v->session(), "Enemy"), w, h);
+    ASSERT_GT(player.z, 0);
+    ASSERT_GT(enemy.z, 0);
+    const int half = freeLook ? 12 : 30;  // the orbit starts farther out
+    const int enough = (2 * half + 1) * (2 * half + 1) / 10;
+    EXPECT_GT(CountAround(pic, w, h, player.x, player.y, half, IsPlayerBlue), enough);
+    EXPECT_LT(CountAround(pic, w, h, player.x, player.y, half, IsEnemyRed), enough / 10);
+    EXPECT_GT(CountAround(pic, w, h, enemy.x, enemy.y, half, IsEnemyRed), enough);
+    EXPECT_LT(CountAround(pic, w, h, enemy.x, enemy.y, half, IsPlayerBlue), enough / 10);
+    // One bar per fighter, full, above its fighter: placed by the level's rig,
+    // or by the free view, which the rig knows nothing of.
+    ASSERT_EQ(v->hud().bars().size(), 2u);
+    for (const HealthBarView& bar : v->hud().bars()) {
+      EXPECT_EQ(bar.placedByRig, !freeLook);
+      EXPECT_FLOAT_EQ(bar.fill, 1.0f);
+      EXPECT_GT(BarFillPixels(pic, w, h, bar), 100);
+      const Vector3 pelvis = v->view().ToPixels(PelvisOf(v->session(), bar.fighter->tag), w, h);
+      EXPECT_LT(bar.pixel.y, pelvis.y) << bar.fighter->name;
+      EXPECT_NEAR(bar.pixel.x, pelvis.x, 80) << bar.fighter->name;
+    }
   }
 }
 
