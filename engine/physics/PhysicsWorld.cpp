@@ -41,7 +41,6 @@ void WorldState::addJointToWorld(JointState& j) {
   if (j.frame.connectedBody && !j.frame.connectedBody->state().inWorld) return;
   btRigidBody& rbA = j.frame.connectedBody ? *j.frame.connectedBody->state().rb : btTypedConstraint::getFixedBody();
   j.constraint = std::make_unique<JointConstraint>(rbA, *bs.rb, j);
-  j.constraint->setJointFeedback(&j.feedback);
   dynamics->addConstraint(j.constraint.get(), !j.frame.enableCollision);
   j.inWorld = true;
 }
@@ -68,7 +67,10 @@ void WorldState::substep(float h) {
   for (auto& joint : joints) {
     JointState& j = joint->state();
     if (!j.inWorld) continue;
-    j.feedback = btJointFeedback();
+    // Only a joint that can break needs its forces summed.
+    const bool breakable = std::isfinite(j.settings.breakForce);
+    j.constraint->setJointFeedback(breakable ? &j.feedback : nullptr);
+    if (breakable) j.feedback = btJointFeedback();
   }
   dynamics->stepSimulation(h, 0, h);
   for (auto& joint : joints) {
@@ -95,6 +97,9 @@ World::World() : s_(std::make_unique<WorldState>()) {
   btContactSolverInfo& info = s_->dynamics->getSolverInfo();
   info.m_numIterations = 8;
   info.m_restitutionVelocityThreshold = 1.0f;  // slower impacts do not bounce
+  // Static colliders keep their bounds until they are moved (Body::SetPose
+  // updates them then), instead of having them recomputed every substep.
+  s_->dynamics->setForceUpdateAllAabbs(false);
 }
 
 World::~World() {
@@ -137,7 +142,8 @@ Body* World::CreateBody(const BodyDesc& d) {
   b.rb = std::make_unique<btRigidBody>(ci);
   b.rb->setUserPointer(&b);
   b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-  b.rb->setActivationState(DISABLE_DEACTIVATION);
+  // Moving bodies never sleep; static ones rest, so their bounds are not refreshed every substep.
+  b.rb->setActivationState(b.isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
   b.rb->setDamping(0, 0);  // drag is applied per substep, see WorldState::substep
   const btTransform t = ToBtTransform(d.position, d.rotation) * b.principal;
   b.rb->setCenterOfMassTransform(t);
