@@ -1,5 +1,7 @@
 // The ragbrawl program: dispatches to its subcommands.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -113,11 +115,24 @@ std::string Usage() {
   return u;
 }
 
+// An installed program (DIR/bin/ragbrawl) reads the scene data installed with it
+// (DIR/share/ragbrawl/assets) rather than the folder it was built from, unless
+// RAGBRAWL_ASSETS names one.
+void UseInstalledAssets() {
+  if (const char* set = std::getenv("RAGBRAWL_ASSETS"); set && *set) return;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "ragbrawl" / "assets";
+  if (std::filesystem::is_directory(installed / "levels", ec)) ::setenv("RAGBRAWL_ASSETS", installed.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Reports reach a pipe or a file line by line, as they are written.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  UseInstalledAssets();
   if (argc < 2) {
     std::fputs(Usage().c_str(), stderr);
     return 2;

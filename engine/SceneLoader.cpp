@@ -1,6 +1,7 @@
 #include "engine/SceneLoader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -547,7 +548,10 @@ void SceneLoader::ReleaseAssets(Engine& engine) { Stores().erase(&engine); }
 GameObject* Resources::Load(const std::string& name) { return SceneLoader::LoadTemplate(Engine::Get(), name); }
 
 std::string Resources::Path(const std::string& relative) {
+  // Without a running engine, the folder an engine would start with: RAGBRAWL_ASSETS
+  // when set, else the built-in one.
   const Engine* e = Engine::Current();
-  std::string dir = e ? e->assetDir() : std::string(RAGBRAWL_ASSET_DIR);
+  const char* env = std::getenv("RAGBRAWL_ASSETS");
+  std::string dir = e ? e->assetDir() : env && *env ? std::string(env) : std::string(RAGBRAWL_ASSET_DIR);
   return dir + "/" + relative;
 }

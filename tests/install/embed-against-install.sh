@@ -21,6 +21,12 @@ for lib in engine physics services fight camera gestures props runner cli balanc
 done
 [ ! -e "$work/prefix/include/ragbrawl/engine/physics/internal" ] || fail "Bullet-facing internal headers were installed"
 
+# The installed program runs on the installed scene data.
+"$work/prefix/bin/ragbrawl" fight --seconds 0.5 --json >"$work/fight.json" 2>"$work/fight.err" ||
+  { cat "$work/fight.err" >&2; fail "the installed program did not run a fight"; }
+grep -q "\"level\":\"$work/prefix/share/ragbrawl/assets/levels/arena.json\"" "$work/fight.json" ||
+  { cat "$work/fight.json" >&2; fail "the installed program did not use the installed scene data"; }
+
 cp -r "$src/examples/embed" "$work/embed-src"
 cmake -S "$work/embed-src" -B "$work/embed-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >"$work/configure.log" 2>&1 ||
