@@ -109,7 +109,8 @@ std::string Usage() {
     std::snprintf(line, sizeof line, "  %-11s %s\n", c.name, c.summary);
     u += line;
   }
-  u += "  help        this text (also --help, -h); --version prints the version\n"
+  u += "  help        this text (also --help, -h); help COMMAND: that command's usage;\n"
+       "              --version prints the version\n"
        "Every command answers --help (ragbrawl fight --help). Options take --name VALUE or\n"
        "--name=VALUE. Errors are one line on stderr, 'ragbrawl <command>: <reason>', exit code 2.\n";
   return u;
@@ -138,6 +139,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1];
+  if ((command == "help") && argc > 2) {
+    // `ragbrawl help fight` is `ragbrawl fight --help`.
+    for (const Command& c : kCommands)
+      if (std::strcmp(argv[2], c.name) == 0) {
+        char helpFlag[] = "--help";
+        char* helpArgv[] = {argv[2], helpFlag, nullptr};
+        return c.run(2, helpArgv);
+      }
+    std::fprintf(stderr, "ragbrawl: unknown command '%s' (see 'ragbrawl --help')\n", argv[2]);
+    return 2;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(Usage().c_str(), stdout);
     return 0;

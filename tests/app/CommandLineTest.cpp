@@ -182,6 +182,10 @@ TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   const auto top = Run("--version");
   EXPECT_EQ(top.code, 0);
   EXPECT_EQ(top.out, std::string("ragbrawl ") + cli::Version() + "\n");
+  const auto help = Run("help campaign");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out, Run("campaign --help").out);
+  EXPECT_EQ(Run("help frobnicate").code, 2);
   const auto unknown = Run("frobnicate");
   EXPECT_EQ(unknown.code, 2);
   EXPECT_EQ(unknown.err, "ragbrawl: unknown command 'frobnicate' (see 'ragbrawl --help')\n");
