@@ -103,8 +103,8 @@ std::string OutsideLimit(const Json& j, double lo, double hi) {
     os << std::setprecision(15) << d;
     return os.str();
   };
-  if (lo <= static_cast<double>(INT_MIN)) return "value " + j.dump() + " is above the limit of " + text(hi);
-  return "value " + j.dump() + " is outside " + text(lo) + " to " + text(hi);
+  if (v > hi) return "value " + j.dump() + " is above the limit of " + text(hi);
+  return "value " + j.dump() + " is below the limit of " + text(lo);
 }
 
 void ThrowWrongType(const LoadContext& ctx, const char* expected, const Json& got) {

@@ -498,8 +498,8 @@ class TypeBuilder {
     if (info_.fields.empty()) return *this;
     FieldInfo& f = info_.fields.back();
     f.read = [read = f.read, lo, hi](Component& c, const Json& j, LoadContext& ctx) {
+      read(c, j, ctx);  // first, so a value outside the type gets that message
       if (std::string why = OutsideLimit(j, lo, hi); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
-      read(c, j, ctx);
     };
     return *this;
   }

@@ -144,8 +144,8 @@ class ActionBuilder {
     if (info_.params.empty()) return *this;
     ActionParamInfo& p = info_.params.back();
     p.read = [read = p.read, lo, hi](StateMachineAction& a, const Json& j, LoadContext& ctx) {
+      read(a, j, ctx);  // first, so a value outside the type gets that message
       if (std::string why = OutsideLimit(j, lo, hi); !why.empty()) throw SceneDataError(ctx.JsonPath(), why);
-      read(a, j, ctx);
     };
     return *this;
   }

@@ -326,6 +326,11 @@ void RagdollCharacter::changeMotionBlur2(float newValue) {
 void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
   using R = RagdollCharacter;
   t.Base<FighterLink>();
+  // A level whose fighter lacks a body part, a joint or a part's components is
+  // refused at load (file, field and entry), before anything runs.
+  t.ValidateLinked([](const R& fighter, LoadContext&) {
+    if (auto problem = FighterRig::Check(fighter)) throw SceneDataError(problem->Where(), problem->reason);
+  });
   t.Field("variableJoystick", &R::variableJoystick);
   t.Field("player", &R::player)
       .Field("enemy", &R::enemy)
