@@ -5,6 +5,7 @@
 
 #include "FightTestSupport.h"
 #include "engine/Log.h"
+#include "engine/SceneLoader.h"
 
 namespace fight_test {
 namespace {
@@ -44,10 +45,38 @@ TEST_P(FighterRigCheck, NamesTheProblemAndLeavesTheFighterInert) {
   const BrokenRig& c = GetParam();
   Json fields = {{"PlayerParts", PartsTable()}};
   c.breakIt(fields);
+
+  // From scene data the broken fighter is refused at load: file, JSON path, reason.
+  try {
+    FightScene refused(LevelWithFighter(fields), "broken-rig.json");
+    ADD_FAILURE() << c.name << ": the level loaded";
+  } catch (const SceneLoadError& e) {
+    EXPECT_EQ(e.file(), "broken-rig.json") << c.name;
+    EXPECT_EQ(e.jsonPath(), std::string("/objects/1/components/0/") + c.where) << c.name;
+    EXPECT_NE(e.reason().find(c.reason), std::string::npos) << c.name << ": " << e.reason();
+  }
+
+  // A fighter whose tables are broken past the loader (here: written into the
+  // live component before it first wakes) is caught by the rig when it wakes.
+  Json level = LevelWithFighter({{"PlayerParts", PartsTable()}});
+  level["objects"][1]["active"] = false;
   LogCapture log;
-  FightScene s(LevelWithFighter(fields), "broken-rig.json");
-  RagdollCharacter* fighter = s.Fighter("Player");
+  FightScene s(level, "broken-rig.json");
+  GameObject* player = nullptr;  // inactive, so not found by name
+  for (GameObject* o : s.engine().scene().objects())
+    if (o->name == "Player" && !o->parent()) player = o;
+  ASSERT_NE(player, nullptr);
+  RagdollCharacter* fighter = player->GetComponent<RagdollCharacter>();
   ASSERT_NE(fighter, nullptr);
+  {
+    LoadContext ctx(&s.engine().scene());
+    ctx.SetDocumentRoot(player);
+    ctx.SetInstanceRoot(player);
+    const TypeInfo& info = TypeRegistry::Of<RagdollCharacter>();
+    for (auto it = fields.begin(); it != fields.end(); ++it) info.FindField(it.key())->read(*fighter, it.value(), ctx);
+    ctx.RunFixups();
+  }
+  player->SetActive(true);
 
   const std::optional<RigProblem> problem = FighterRig::Check(*fighter);
   ASSERT_TRUE(problem.has_value()) << c.name;
