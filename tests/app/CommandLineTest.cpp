@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cctype>
 #include <cstdint>
+#include <set>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,6 +192,54 @@ TEST_F(EveryCommand, AnswersHelpVersionAndUnknownOptionsAlike) {
   const auto unknown = Run("frobnicate");
   EXPECT_EQ(unknown.code, 2);
   EXPECT_EQ(unknown.err, "ragbrawl: unknown command 'frobnicate' (see 'ragbrawl --help')\n");
+}
+
+// The options a usage synopsis names for exactly `command`: its "ragbrawl
+// <command> ..." lines (not those of its subcommands) and their bracketed
+// continuation lines.
+std::set<std::string> SynopsisOptions(const std::string& usage, const std::string& command) {
+  std::set<std::string> options;
+  std::istringstream lines(usage);
+  bool inSynopsis = false;
+  const std::string head = "ragbrawl " + command;
+  for (std::string line; std::getline(lines, line);) {
+    std::string text = line;
+    if (text.rfind("usage: ", 0) == 0) text = text.substr(7);
+    const std::size_t first = text.find_first_not_of(' ');
+    text = first == std::string::npos ? "" : text.substr(first);
+    if (text.rfind(head, 0) == 0) {
+      const std::string rest = text.substr(head.size());
+      // "ragbrawl balance merge ..." is another command's synopsis.
+      inSynopsis = rest.empty() || (rest[0] == ' ' && (rest.size() < 2 || !std::islower(static_cast<unsigned char>(rest[1]))));
+    } else if (!(inSynopsis && !text.empty() && text[0] == '[' && line[0] == ' ')) {
+      inSynopsis = false;
+    }
+    if (!inSynopsis) continue;
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+      if (end > at + 2) options.insert(text.substr(at, end - at));
+    }
+  }
+  return options;
+}
+
+TEST_F(EveryCommand, AcceptsEveryOptionItsUsageNames) {
+  // `--option=` with nothing after it is refused before anything runs: as
+  // needing a value or as taking none, never as an unknown option.
+  for (const std::string command : kCommands) {
+    const auto help = Run(command + " --help");
+    const std::set<std::string> options = SynopsisOptions(help.out, command);
+    const bool onlySubcommands = command == "gestures" || command == "config" || command == "poses";
+    EXPECT_NE(options.empty(), !onlySubcommands) << command << ": options found in its usage: " << options.size();
+    for (const std::string& option : options) {
+      if (option == "--help" || option == "--version") continue;
+      const auto r = Run(command + " " + option + "=");
+      EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << command << " " << option << ": " << r.err;
+    }
+  }
+  EXPECT_EQ(SynopsisOptions("usage: ragbrawl a [--x N]\n              [--y]\n       ragbrawl a sub [--z]\n", "a"),
+            (std::set<std::string>{"--x", "--y"}));
 }
 
 }  // namespace
