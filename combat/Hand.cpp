@@ -87,6 +87,9 @@ Hand::HitObserver Hand::SetHitObserver(HitObserver observer) {
 
 const Hand::HitObserver& Hand::hitObserver() { return ObserverSlot(); }
 
+Redirector* Hand::redirector() const { return redirector_; }
+HitController* Hand::hitController() const { return hitController_; }
+
 Vector3 Hand::Velocity() const { return VelocityTrack::Mean(velocities); }
 void Hand::SetVelocity(const Vector3& sample) { VelocityTrack::Push(velocities, sample); }
 

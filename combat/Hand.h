@@ -67,8 +67,8 @@ class Hand : public Component {
   // The nearest proper ancestor of `collision` (the struck object) with a Redirector.
   static Redirector* ChecRedirectorForThisCollider(GameObject* collision);
 
-  Redirector* redirector() const { return redirector_; }
-  HitController* hitController() const { return hitController_; }
+  Redirector* redirector() const;
+  HitController* hitController() const;
   const Vector3& oldPos() const { return oldPos_; }
 
   // Installs the observer of landed hits (hands, heads and weapons alike);
@@ -83,8 +83,8 @@ class Hand : public Component {
   static void Reflect(TypeBuilder<Hand>& t);
 
  private:
-  Redirector* redirector_ = nullptr;
-  HitController* hitController_ = nullptr;
+  Handle<Redirector> redirector_;
+  Handle<HitController> hitController_;
   Vector3 oldPos_{0, 0, 0};
   bool warnedNoFighter_ = false;
 };

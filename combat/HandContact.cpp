@@ -57,7 +57,22 @@ void HandContact::DetachWeapon() {
   weapon = nullptr;
 }
 
+// A held weapon that was destroyed is let go at once: its weld would otherwise
+// hold the hand to the world (a joint whose connected body is gone connects to
+// the world), the hand's collider would stay a trigger and no weapon could be
+// gripped again. The weld itself goes with the next frame, as after a release.
+void HandContact::ReleaseDestroyedWeapon() {
+  if (weapon.empty() || weapon) return;
+  weapon.Reset();
+  attached = false;
+  if (auto* own = GetComponent<Collider>()) own->isTrigger = false;
+  if (auto* joint = GetComponent<FixedJoint>()) joint->breakForce = 0;
+}
+
+void HandContact::FixedUpdate() { ReleaseDestroyedWeapon(); }
+
 void HandContact::Update() {
+  ReleaseDestroyedWeapon();
   if (!hasJoint) return;
   auto* joint = GetComponent<FixedJoint>();
   if (!weapon) {

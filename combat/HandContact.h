@@ -14,18 +14,22 @@ class HandContact : public Component {
   RB_COMPONENT(HandContact)
 
  public:
-  FighterLink* ragdollCharacter = nullptr;  // owner of the hand; found on first need
+  Handle<FighterLink> ragdollCharacter;  // owner of the hand; found on first need
   bool Left = false;      // a left hand: the left punch blocks welding (else the right one)
   bool hasJoint = false;  // a weld exists, or waits to be torn down
   bool attached = false;  // a weapon is held
-  GameObject* weapon = nullptr;
+  Handle<GameObject> weapon;  // reads as none once the weapon is destroyed
 
   void AttachWeapon(GameObject* _weapon);
   void DetachWeapon();
   void AddFixedJointComponent();
   static FighterLink* GetRagdollCharacterFromThisChild(GameObject* child);
 
+  void FixedUpdate() override;
   void Update() override;
 
   static void Reflect(TypeBuilder<HandContact>& t);
+
+ private:
+  void ReleaseDestroyedWeapon();
 };

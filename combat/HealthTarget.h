@@ -10,7 +10,7 @@ class HealthTarget : public Component {
   RB_COMPONENT(HealthTarget)
 
  public:
-  GameObject* targetCharacter = nullptr;
+  Handle<GameObject> targetCharacter;
 
   // Damage of one hit for each role, in health units (1 = a full bar). Read
   // from the remote store on every access, so a changed value applies at the
@@ -26,10 +26,10 @@ class HealthbarsController : public Component {
   RB_COMPONENT(HealthbarsController)
 
  public:
-  GameObject* healthbarsCanvasTemplate = nullptr;
-  GameObject* playerHealthbarTemplate = nullptr;  // each bar template may be empty
-  GameObject* enemyHealthbarTemplate = nullptr;
-  GameObject* bossHealthbarTemplate = nullptr;
+  Handle<GameObject> healthbarsCanvasTemplate;
+  Handle<GameObject> playerHealthbarTemplate;  // each bar template may be empty
+  Handle<GameObject> enemyHealthbarTemplate;
+  Handle<GameObject> bossHealthbarTemplate;
 
   void Start() override;
 

@@ -24,21 +24,21 @@ class HitController : public Component {
 
  public:
   // --- Fields, in declaration order.
-  std::vector<GameObject*> hitBodyParts;  // the parts of this fighter that accept hits
-  Transform* head = nullptr;              // aim of the opponents' strikes
-  Transform* pelvis = nullptr;            // receives the horizontal knock-back; may be empty
-  GameObject* hitParticle = nullptr;      // effect template spawned at each landed hit; may be empty
-  Rigidbody* rb = nullptr;                // rigid body of `pelvis` (first enable)
-  Rigidbody* _tmpRb = nullptr;            // body of the most recently struck part
-  Collider* col = nullptr;                // collider of the own object (first enable)
-  FighterLink* ragdollCharacter = nullptr;       // the fighter on the same object (first enable)
-  std::vector<HitController*> hitTargets;        // opponents hit by the current strike
+  std::vector<Handle<GameObject>> hitBodyParts;  // the parts of this fighter that accept hits
+  Handle<Transform> head;                 // aim of the opponents' strikes
+  Handle<Transform> pelvis;               // receives the horizontal knock-back; may be empty
+  Handle<GameObject> hitParticle;         // effect template spawned at each landed hit; may be empty
+  Handle<Rigidbody> rb;                   // rigid body of `pelvis` (first enable)
+  Handle<Rigidbody> _tmpRb;               // body of the most recently struck part
+  Handle<Collider> col;                   // collider of the own object (first enable)
+  Handle<FighterLink> ragdollCharacter;          // the fighter on the same object (first enable)
+  std::vector<Handle<HitController>> hitTargets;  // opponents hit by the current strike
   bool dead = false;                      // out of the fight (see IsDead)
   bool receiveHit = false;                // hit stun running
   float receiveHitTimer = 2.0f;           // stun time left; the full time when no stun runs
   float receiveHitTime = 2.0f;            // length of one stun
   int forceFactor = 100;                  // knock-back impulse; 200 from the killing blow on
-  GameObject* healthBarFSM = nullptr;     // health bar whose state machine holds the health
+  Handle<GameObject> healthBarFSM;        // health bar whose state machine holds the health
 
   // --- The hit contract, in the order a contact uses it: the attacker's
   // CanHitThisTarget, then the target's TakeHit, then (if it landed) the

@@ -11,8 +11,8 @@ class Redirector : public Component {
   RB_COMPONENT(Redirector)
 
  public:
-  FighterLink* ragdollCharacter = nullptr;  // the owning fighter
-  HitController* hitController = nullptr;
+  Handle<FighterLink> ragdollCharacter;  // the owning fighter
+  Handle<HitController> hitController;
 
   static void Reflect(TypeBuilder<Redirector>& t);
 };

@@ -8,6 +8,9 @@
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
 
+Redirector* WeaponItem::redirector() const { return redirector_; }
+HitController* WeaponItem::hitController() const { return hitController_; }
+
 Vector3 WeaponItem::Velocity() const { return VelocityTrack::Mean(velocities); }
 void WeaponItem::SetVelocity(const Vector3& sample) { VelocityTrack::Push(velocities, sample); }
 

@@ -18,11 +18,11 @@ class WeaponItem : public Component {
   RB_COMPONENT(WeaponItem)
 
  public:
-  Transform* forcePoint = nullptr;  // child with its own rigid body: what a weapon punch pushes
+  Handle<Transform> forcePoint;     // child with its own rigid body: what a weapon punch pushes
   bool attacked = false;            // armed by the player's punch
   bool taked = false;               // held in a hand
   bool throwed = false;             // let go by a hand: strikes on every collision
-  StateMachineComponent* weaponStateMachine = nullptr;  // told "Take Damage" of every hit; optional
+  Handle<StateMachineComponent> weaponStateMachine;  // told "Take Damage" of every hit; optional
   std::vector<Vector3> velocities = std::vector<Vector3>(2, Vector3(0, 0, 0));
 
   // A collision of one of the weapon's child colliders (from WeaponCollider).
@@ -31,8 +31,8 @@ class WeaponItem : public Component {
   Vector3 Velocity() const;
   void SetVelocity(const Vector3& sample);
 
-  Redirector* redirector() const { return redirector_; }
-  HitController* hitController() const { return hitController_; }
+  Redirector* redirector() const;
+  HitController* hitController() const;
 
   void Start() override;
   void FixedUpdate() override;
@@ -40,8 +40,8 @@ class WeaponItem : public Component {
   static void Reflect(TypeBuilder<WeaponItem>& t);
 
  private:
-  Redirector* redirector_ = nullptr;
-  HitController* hitController_ = nullptr;
+  Handle<Redirector> redirector_;
+  Handle<HitController> hitController_;
   Vector3 oldPos_{0, 0, 0};
 };
 

@@ -66,16 +66,6 @@ Vector3 StrikeForward(const FighterRig& rig) {
   return body->transform().forward();
 }
 
-// References in `weapons` outlive destroyed objects; only objects still in the
-// scene (and not being destroyed) count.
-bool IsLive(const GameObject* o) {
-  if (!o) return false;
-  const std::vector<GameObject*>& all = Engine::Get().scene().objects();
-  for (const GameObject* x : all)
-    if (x == o) return !o->pendingDestroy();
-  return false;
-}
-
 }  // namespace
 
 // --- Strike requests from the scenes' state machines (and special moves).
@@ -156,7 +146,7 @@ void FighterStrikes::Punch() {
     SetTarget(lowerRight, IdentityQuat());
     SetArmMotion(upperRight, kFree);
     if (!f_.punchAndKickTarget) {
-      Rigidbody* body = weaponPunch ? f_.targetWeapon->GetComponent<Rigidbody>() : f_.RightHand;
+      Rigidbody* body = weaponPunch ? f_.targetWeapon->GetComponent<Rigidbody>() : f_.RightHand.Get();
       Push(body, F * P);
     } else if (weaponPunch) {
       WeaponItem* item = WeaponOf(f_.targetWeapon);
@@ -302,7 +292,8 @@ GameObject* FighterStrikes::ClosestWeapon(Transform* fromThis) const {
   GameObject* best = nullptr;
   float d = std::numeric_limits<float>::infinity();
   for (GameObject* w : f_.weapons) {
-    if (!IsLive(w)) continue;
+    // Destroyed weapons read as none; one being destroyed this frame is gone too.
+    if (!w || w->pendingDestroy()) continue;
     const float e = glm::length2(w->transform().position() - p);
     if (e < d) {
       best = w;

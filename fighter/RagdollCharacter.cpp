@@ -116,24 +116,6 @@ void RagdollCharacter::Awake() {
 
 void RagdollCharacter::StartFight() { startFight = true; }
 
-void RagdollCharacter::OnDestroy() {
-  GameObject* self = gameObject();
-  Scene* scene = self->scene();
-  if (!scene) return;
-  auto isOwnPart = [self](Transform* t) {
-    for (GameObject* o = t ? t->gameObject() : nullptr; o; o = o->parent()) {
-      if (o == self) return true;
-    }
-    return false;
-  };
-  for (RagdollCharacter* other : scene->FindObjectsOfType<RagdollCharacter>()) {
-    if (other == this) continue;
-    if (other->player == self) other->player = nullptr;
-    if (other->enemy == self) other->enemy = nullptr;
-    if (isOwnPart(other->punchAndKickTarget)) other->punchAndKickTarget = nullptr;
-  }
-}
-
 // --- Frame routine.
 
 void RagdollCharacter::Update() {
@@ -176,7 +158,8 @@ void RagdollCharacter::Update() {
     player = GameObject::FindWithTag("Player");
     enemy = GameObject::FindWithTag("Enemy");
     if (!enemy) enemy = GameObject::FindWithTag("Boss");
-    weapons = GameObject::FindGameObjectsWithTag("Weapon");
+    const std::vector<GameObject*> found = GameObject::FindGameObjectsWithTag("Weapon");
+    weapons.assign(found.begin(), found.end());
     hitController = GetComponent<HitController>();
   }
 

@@ -22,10 +22,13 @@
 #include <vector>
 
 #include "combat/FighterLink.h"
+#include "combat/HitController.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
 #include "engine/Routine.h"
+#include "engine/VirtualJoystick.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "fighter/FighterBalance.h"
 #include "fighter/FighterLocomotion.h"
@@ -34,11 +37,7 @@
 #include "fighter/FighterSpecialMoves.h"
 #include "fighter/FighterStrikes.h"
 
-class ConfigurableJoint;
 class HandContact;
-class HitController;
-class Rigidbody;
-class VirtualJoystick;
 
 class RagdollCharacter : public FighterLink {
   RB_COMPONENT(RagdollCharacter)
@@ -64,20 +63,21 @@ class RagdollCharacter : public FighterLink {
   static constexpr int kJointCount = 12;
 
   // --- Fields, in declaration order (scene data overrides every one).
-  VirtualJoystick* variableJoystick = nullptr;
-  GameObject* player = nullptr;
-  GameObject* enemy = nullptr;
-  GameObject* targetWeapon = nullptr;
-  std::vector<GameObject*> weapons;
-  HitController* hitController = nullptr;
-  std::vector<GameObject*> PlayerParts;
-  std::vector<ConfigurableJoint*> JointParts;
-  GameObject* HeadObject = nullptr;
-  Rigidbody* Head = nullptr;
-  Rigidbody* RightHand = nullptr;
-  Rigidbody* LeftHand = nullptr;
-  Rigidbody* RightLeg = nullptr;
-  Rigidbody* LeftLeg = nullptr;
+  // References read as none once their object is destroyed.
+  Handle<VirtualJoystick> variableJoystick;
+  Handle<GameObject> player;
+  Handle<GameObject> enemy;
+  Handle<GameObject> targetWeapon;
+  std::vector<Handle<GameObject>> weapons;
+  Handle<HitController> hitController;
+  std::vector<Handle<GameObject>> PlayerParts;
+  std::vector<Handle<ConfigurableJoint>> JointParts;
+  Handle<GameObject> HeadObject;
+  Handle<Rigidbody> Head;
+  Handle<Rigidbody> RightHand;
+  Handle<Rigidbody> LeftHand;
+  Handle<Rigidbody> RightLeg;
+  Handle<Rigidbody> LeftLeg;
   Vector3 COM{0, 0, 0};
   float TouchForce = 0;
   float JumpForce = 0;
@@ -146,7 +146,7 @@ class RagdollCharacter : public FighterLink {
   bool canPunch = true;
   bool canKick = false;
   float punchForce = 15;
-  Transform* punchAndKickTarget = nullptr;
+  Handle<Transform> punchAndKickTarget;
   bool autoHandContact = false;
   bool autoAttack = false;
   bool forceWithWeapon = false;
@@ -161,10 +161,6 @@ class RagdollCharacter : public FighterLink {
   void Update() override;       // frame routine
   void FixedUpdate() override;  // step routine
   void StartFight();
-  // A fighter that goes away takes itself out of every other fighter's
-  // references, so they look up the next opponent instead of reaching for a
-  // destroyed one.
-  void OnDestroy() override;
 
   // --- Balance, centre of mass and standing up.
   void Calculate_COM();

@@ -103,7 +103,7 @@ TEST_F(HitContract, ContactsOnObjectsOutsideTheHitListAreIgnored) {
 TEST_F(HitContract, TheKillingBlowSendsTheFighterLimpAndPushesWithTwoHundred) {
   LogCapture log;
   SetHealth(enemy, 0.15f);  // the next hit leaves exactly 0, which is no health
-  auto* body = static_cast<RagdollCharacter*>(enemy->ragdollCharacter);
+  auto* body = static_cast<RagdollCharacter*>(enemy->ragdollCharacter.Get());
   ASSERT_NE(body, nullptr);
   const float push = PushOfOneHit(enemy, "Body", Vector3(0, 0, 1));
   EXPECT_LE(Health(enemy), 0.0f);
@@ -129,7 +129,7 @@ TEST_F(HitContract, AKnockedOutPlayerKeepsItsPelvisOnTheFightingLine) {
   GameObject* body = Part(player, "Body");
   ASSERT_TRUE(player->TakeHit(body, body->transform().position(), Vector3(0, 0, -1)));
   EXPECT_TRUE(player->dead);
-  EXPECT_EQ(static_cast<RagdollCharacter*>(player->ragdollCharacter)->PlayerParts[1]->GetComponent<Rigidbody>()->constraints, 2);
+  EXPECT_EQ(static_cast<RagdollCharacter*>(player->ragdollCharacter.Get())->PlayerParts[1]->GetComponent<Rigidbody>()->constraints, 2);
 }
 
 TEST_F(HitContract, ReviveBringsTheFighterBackStillPushingWithTwoHundred) {
@@ -142,7 +142,7 @@ TEST_F(HitContract, ReviveBringsTheFighterBackStillPushingWithTwoHundred) {
   EXPECT_FALSE(enemy->dead);
   EXPECT_FALSE(enemy->receiveHit);
   EXPECT_FLOAT_EQ(enemy->receiveHitTimer, enemy->receiveHitTime);
-  auto* fighter = static_cast<RagdollCharacter*>(enemy->ragdollCharacter);
+  auto* fighter = static_cast<RagdollCharacter*>(enemy->ragdollCharacter.Get());
   EXPECT_FALSE(fighter->isRagdoll);
   EXPECT_TRUE(fighter->ResetPose);
   EXPECT_TRUE(DriveIs(fighter->JointParts[0]->angularXDrive, fighter->balanceStrength, 0));
@@ -156,7 +156,7 @@ TEST_F(HitContract, ReviveBringsTheFighterBackStillPushingWithTwoHundred) {
 TEST_F(HitContract, DieMarksDeadWithoutRagdollOrHealthChange) {
   enemy->Die();
   EXPECT_TRUE(enemy->dead);
-  EXPECT_FALSE(static_cast<RagdollCharacter*>(enemy->ragdollCharacter)->isRagdoll);
+  EXPECT_FALSE(static_cast<RagdollCharacter*>(enemy->ragdollCharacter.Get())->isRagdoll);
   EXPECT_EQ(enemy->forceFactor, 100);
   EXPECT_FLOAT_EQ(Health(enemy), 1.0f);
 }
@@ -192,7 +192,7 @@ TEST_F(HitContract, HitStunLastsTwoSecondsOfFrameTimeAndIsNotExtended) {
 }
 
 TEST_F(HitContract, AStunnedEnemyStopsFollowingThePlayer) {
-  auto* fighter = static_cast<RagdollCharacter*>(enemy->ragdollCharacter);
+  auto* fighter = static_cast<RagdollCharacter*>(enemy->ragdollCharacter.Get());
   scene_->driver.stick = {0.05f, 0};
   scene_->Run(1.0 / 60.0);
   scene_->driver.stick = {0, 0};

@@ -114,6 +114,46 @@ TEST(Weapon, TheThrowKeyLetsTheBatFlyAndItHitsTheEnemyOnEachNewCollision) {
   EXPECT_TRUE(p->RightHand->gameObject()->GetComponent<Hand>()->attacked);
 }
 
+// The bat destroyed in the middle of a swing: every reference to it reads as
+// none, the weld goes, and the fighter punches bare-handed again.
+TEST(Weapon, DestroyingTheHeldBatLeavesNoReferenceAndTheFistStrikesAgain) {
+  FightScene s("weapons.json");
+  RagdollCharacter* p = s.Fighter("Player");
+  GameObject* bat = s.Find("Bat");
+  HandContact* hand = p->getHandContactComponent();
+  s.driver.stick = {1, 0};
+  for (int i = 0; i < 600 && !hand->attached; ++i) s.engine().RunFrame();
+  s.driver.stick = {0, 0};
+  ASSERT_TRUE(hand->attached);
+  ASSERT_EQ(p->targetWeapon, bat);
+  s.driver.held = {KeyCode::E};
+  s.Run(0.3);
+  s.driver.held = {};
+  s.engine().RunFrame();  // thrown: the bat is armed and its recovery pending
+  ASSERT_TRUE(bat->GetComponent<WeaponItem>()->attacked);
+
+  GameObject* fist = p->RightHand->gameObject();
+  const Vector3 elbow = p->Part(RagdollCharacter::kUpperRightArm)->transform().position();
+  Destroy(bat);
+  s.Run(0.5);
+  EXPECT_EQ(hand->weapon, nullptr);
+  EXPECT_FALSE(hand->attached);
+  EXPECT_FALSE(hand->hasJoint);
+  EXPECT_EQ(fist->GetComponent<FixedJoint>(), nullptr) << "the weld went with the bat";
+  EXPECT_EQ(p->targetWeapon, nullptr);
+  for (GameObject* w : p->weapons) EXPECT_EQ(w, nullptr);
+  EXPECT_LT(Distance(p->Part(RagdollCharacter::kUpperRightArm)->transform().position(), elbow), 1.0f)
+      << "the arm was not flung by a weld to nowhere";
+
+  s.driver.held = {KeyCode::E};
+  s.Run(0.3);
+  s.driver.held = {};
+  s.engine().RunFrame();
+  EXPECT_FALSE(p->forceWithWeapon);
+  EXPECT_TRUE(fist->GetComponent<Hand>()->attacked) << "a bare-handed punch arms the fist";
+  s.Run(1.0);
+}
+
 // Over the bot's fights in the weapons level the player grips the bat and lands
 // hits with it in most of them.
 TEST(Weapon, TheBotLandsBatHitsInMostFights) {
