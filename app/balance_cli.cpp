@@ -14,7 +14,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "app/balance/Farm.h"
@@ -22,6 +21,7 @@
 #include "app/balance/Plot.h"
 #include "app/balance/Summary.h"
 #include "app/cli/CommandLine.h"
+#include "app/cli/Progress.h"
 #include "app/runner/FightRunner.h"
 #include "engine/Log.h"
 #include "services/TextParsing.h"
@@ -129,40 +129,24 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
   }
 }
 
-// A one-line bar on the terminal, redrawn in place; silent elsewhere.
-class ProgressBar {
- public:
-  explicit ProgressBar(bool enabled) : enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
-  ~ProgressBar() { Clear(); }
-  void Update(size_t done, size_t total) {
-    if (!enabled_ || total == 0) return;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
-    const int width = 30;
-    const int filled = static_cast<int>(width * static_cast<double>(done) / static_cast<double>(total));
-    std::string bar(static_cast<size_t>(filled), '#');
-    bar.resize(width, '.');
-    char left[32] = "?";
-    if (rate > 0) {
-      const long secs = static_cast<long>((static_cast<double>(total - done)) / rate + 0.5);
-      std::snprintf(left, sizeof left, "%ld:%02ld", secs / 60, secs % 60);
-    }
-    std::fprintf(stderr, "\r[%s] %zu/%zu fights, %.1f fights/s, %s left ", bar.c_str(), done, total, rate, left);
-    std::fflush(stderr);
-    shown_ = true;
+// What the progress line says after `done` of `total` fights: a bar, the count,
+// the rate and the time left.
+std::string ProgressDetail(size_t done, size_t total, double elapsed) {
+  const int width = 24;
+  const int filled = total ? static_cast<int>(width * static_cast<double>(done) / static_cast<double>(total)) : 0;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(width, '.');
+  const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0;
+  char text[160];
+  if (rate > 0) {
+    const long secs = static_cast<long>(static_cast<double>(total - done) / rate + 0.5);
+    std::snprintf(text, sizeof text, "[%s] %zu/%zu fights, %.1f fights/s, %ld:%02ld left", bar.c_str(), done, total, rate,
+                  secs / 60, secs % 60);
+  } else {
+    std::snprintf(text, sizeof text, "[%s] %zu/%zu fights", bar.c_str(), done, total);
   }
-  void Clear() {
-    if (!shown_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-  std::chrono::steady_clock::time_point start_;
-};
+  return text;
+}
 
 // KEY=V1,V2,...: distinct, non-empty values the key can hold, in the given order.
 void ParseSweep(const std::string& text, std::string& key, std::vector<std::string>& values) {
@@ -335,7 +319,7 @@ int RunBalance(int argc, char** argv) {
 
   Log::SetMinimumLevel(LogLevel::Error);
   const size_t total = points.size() * points[0].size();
-  ProgressBar bar(::isatty(STDERR_FILENO) != 0);
+  cli::Progress progress("balance");
   std::vector<balance::FightRecord> all;
   std::vector<double> pointWall;
   const auto start = std::chrono::steady_clock::now();
@@ -345,16 +329,21 @@ int RunBalance(int argc, char** argv) {
       const size_t before = all.size();
       const auto pointStart = std::chrono::steady_clock::now();
       auto got = balance::RunFarm(list, jobs, isolate ? balance::FarmMode::Processes : balance::DefaultFarmMode(),
-                                  [&](size_t done, size_t) { bar.Update(before + done, total); });
+                                  [&](size_t done, size_t) {
+                                    const double elapsed =
+                                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                    progress.Update(static_cast<double>(before + done) / static_cast<double>(total),
+                                                    ProgressDetail(before + done, total, elapsed));
+                                  });
       pointWall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - pointStart).count());
       all.insert(all.end(), std::make_move_iterator(got.begin()), std::make_move_iterator(got.end()));
     }
   } catch (const balance::FarmError& e) {
-    bar.Clear();
+    progress.Done();
     std::fprintf(stderr, "ragbrawl balance: %s\n", e.what());
     return e.badInput() ? 2 : 1;
   }
-  bar.Clear();
+  progress.Done();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   if (!records.empty()) {

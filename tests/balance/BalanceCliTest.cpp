@@ -212,15 +212,17 @@ TEST_F(BalanceCli, TextSummaryNamesEveryFigure) {
 
 TEST_F(BalanceCli, ProgressBarShowsOnATerminalOnly) {
   // `script` gives the program a terminal; its output is what the terminal saw.
+  // The line stays away during a run's first second, so this run takes longer.
   const std::string log = Path("tty.txt");
-  const std::string cmd = "script -qec '" + cli_test::ProgramPath() + " balance --fights 3 --jobs 2' " + log +
+  const std::string cmd = "script -qec '" + cli_test::ProgramPath() + " balance --fights 16 --jobs 2' " + log +
                           " > /dev/null 2>&1";
   if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) here";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(log);
   std::stringstream ss;
   ss << in.rdbuf();
-  EXPECT_NE(ss.str().find("3/3 fights"), std::string::npos) << ss.str();
+  EXPECT_NE(ss.str().find("balance: "), std::string::npos) << ss.str();
+  EXPECT_NE(ss.str().find("/16 fights, "), std::string::npos) << ss.str();
   EXPECT_NE(ss.str().find("fights/s"), std::string::npos) << ss.str();
   EXPECT_NE(ss.str().find("left"), std::string::npos) << ss.str();
 }
