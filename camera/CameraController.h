@@ -5,13 +5,13 @@
 // across mode changes.
 #include "engine/Engine.h"
 
-class Camera;
+#include "engine/Camera.h"
 
 class CameraController : public Component {
   RB_COMPONENT(CameraController)
 
  public:
-  Transform* PlayerRoot = nullptr;
+  Handle<Transform> PlayerRoot;
   float distance = 10.0f;
   float smoothness = 0.15f;
   bool rotateCamera = true;
@@ -42,7 +42,7 @@ class CameraController : public Component {
  private:
   void Orbit(const Vector3& P, float t);
 
-  Camera* camera_ = nullptr;
+  Handle<Camera> camera_;
   Quaternion rotation_ = IdentityQuat();
   Vector3 arm_{0, 0, 0};
 };

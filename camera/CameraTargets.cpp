@@ -14,19 +14,15 @@ GameObject* ComMarkerOf(GameObject* fighter) {
 namespace {
 
 // The bar list is kept for the whole scene, but bars and fighters may be
-// destroyed meanwhile: only objects the scene still holds are touched.
-bool InScene(const GameObject* o) {
-  Engine* e = Engine::Current();
-  if (!o || !e) return false;
-  for (const GameObject* s : e->scene().objects())
-    if (s == o) return !s->pendingDestroy();
-  return false;
-}
+// destroyed meanwhile (the handles then read as none); one being destroyed this
+// frame is left alone too.
+bool InScene(const GameObject* o) { return o && !o->pendingDestroy(); }
 
 GameObject* FighterOfBar(GameObject* bar) {
   if (!InScene(bar)) return nullptr;
   auto* ht = bar->GetComponent<HealthTarget>();
-  return ht && InScene(ht->targetCharacter) ? ht->targetCharacter : nullptr;
+  GameObject* fighter = ht ? static_cast<GameObject*>(ht->targetCharacter) : nullptr;
+  return InScene(fighter) ? fighter : nullptr;
 }
 
 GameObject* LiveMarkerOf(GameObject* fighter) {
@@ -41,7 +37,7 @@ void CameraTargetPlayers::Start() {
   if (GameObject* marker = ComMarkerOf(GameObject::FindWithTag("Player"))) targets.push_back(marker);
   if (!onlyPlayer)
     if (GameObject* marker = ComMarkerOf(GameObject::FindWithTag("Enemy"))) targets.push_back(marker);
-  if (cameraMultiTarget) SetCameraTargets(*cameraMultiTarget, targets);
+  if (MultiTargetCamera* camera = cameraMultiTarget) SetCameraTargets(*camera, targets);
 }
 
 void CameraTargetPlayers::Reflect(TypeBuilder<CameraTargetPlayers>& t) {
@@ -50,12 +46,13 @@ void CameraTargetPlayers::Reflect(TypeBuilder<CameraTargetPlayers>& t) {
 }
 
 void CameraTargetAndHbController::UpdateCameraTargets() {
-  healthbars = GameObject::FindGameObjectsWithTag("Healthbar");
+  const std::vector<GameObject*> bars = GameObject::FindGameObjectsWithTag("Healthbar");
+  healthbars.assign(bars.begin(), bars.end());
   if (healthbars.empty()) return;
   std::vector<GameObject*> targets;
   for (GameObject* bar : healthbars)
     if (GameObject* marker = LiveMarkerOf(FighterOfBar(bar))) targets.push_back(marker);
-  if (cameraMultiTarget) SetCameraTargets(*cameraMultiTarget, targets);
+  if (MultiTargetCamera* camera = cameraMultiTarget) SetCameraTargets(*camera, targets);
 }
 
 void CameraTargetAndHbController::FixedUpdate() {
@@ -63,7 +60,8 @@ void CameraTargetAndHbController::FixedUpdate() {
     UpdateCameraTargets();
     return;
   }
-  Camera* cam = cameraMultiTarget ? CameraOf(*cameraMultiTarget) : nullptr;
+  MultiTargetCamera* framing = cameraMultiTarget;
+  Camera* cam = framing ? CameraOf(*framing) : nullptr;
   if (!cam) return;
   for (GameObject* bar : healthbars) {
     GameObject* marker = LiveMarkerOf(FighterOfBar(bar));

@@ -16,7 +16,7 @@ class CameraTargetPlayers : public Component {
   RB_COMPONENT(CameraTargetPlayers)
 
  public:
-  MultiTargetCamera* cameraMultiTarget = nullptr;
+  Handle<MultiTargetCamera> cameraMultiTarget;
   bool onlyPlayer = false;
 
   void Start() override;
@@ -30,9 +30,9 @@ class CameraTargetAndHbController : public Component {
   RB_COMPONENT(CameraTargetAndHbController)
 
  public:
-  MultiTargetCamera* cameraMultiTarget = nullptr;
+  Handle<MultiTargetCamera> cameraMultiTarget;
   Vector2 healthBarOffset{0, 0};
-  std::vector<GameObject*> healthbars;
+  std::vector<Handle<GameObject>> healthbars;
 
   void UpdateCameraTargets();
   void FixedUpdate() override;

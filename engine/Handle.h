@@ -24,6 +24,8 @@
 //       if (Rigidbody* rb = body) rb->AddForce(f);     // checks once, then uses the pointer
 //     `body->` is allowed where the object is known to be alive; it is null otherwise.
 //   - Compare with `==` against another handle, a pointer or nullptr.
+//   - A field may name a type only declared (like a pointer); code that reads or
+//     sets the handle needs the type's full definition.
 //   - State-machine object variables and GameObject parameters hold handles
 //     (inside Value), so they read as none once the object is destroyed.
 //

@@ -48,7 +48,7 @@ struct ValueTween::State {
   float from = 0, to = 0, time = 0;
   double elapsed = 0;
   float value = 0;
-  Component* target = nullptr;
+  ::Handle<Component> target;
   std::string method;
   std::function<void(float)> fn;
   bool done = false;

@@ -54,15 +54,20 @@ bool Button::Click() {
   const std::vector<Listener> ls = listeners_;
   for (const auto& l : ls) l();
   if (!onClickMethod.empty()) {
-    GameObject* target = onClickTarget ? onClickTarget : gameObject();
-    bool called = false;
-    for (const auto& c : target->components()) {
-      if (!c->GetTypeInfo().FindMethod(onClickMethod)) continue;
-      InvokeMethod(*c, onClickMethod, onClickArgument.empty() ? Value() : Value(onClickArgument));
-      called = true;
-      break;
+    // A target destroyed since it was set is not replaced by this object.
+    GameObject* target = onClickTarget.empty() ? gameObject() : onClickTarget.Get();
+    if (!target) {
+      Log::Warning("Button: the object of '" + onClickMethod + "' was destroyed", gameObject());
+    } else {
+      bool called = false;
+      for (const auto& c : target->components()) {
+        if (!c->GetTypeInfo().FindMethod(onClickMethod)) continue;
+        InvokeMethod(*c, onClickMethod, onClickArgument.empty() ? Value() : Value(onClickArgument));
+        called = true;
+        break;
+      }
+      if (!called) Log::Warning("Button: no operation '" + onClickMethod + "' on " + target->name, gameObject());
     }
-    if (!called) Log::Warning("Button: no operation '" + onClickMethod + "' on " + target->name, gameObject());
   }
   if (!clickEvent.empty())
     for (auto* m : gameObject()->GetComponents<StateMachineComponent>()) m->SendEvent(clickEvent);

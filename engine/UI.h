@@ -79,7 +79,7 @@ class Button : public Component {
   RB_COMPONENT(Button)
  public:
   bool interactable = true;
-  GameObject* onClickTarget = nullptr;
+  Handle<GameObject> onClickTarget;
   std::string onClickMethod;
   std::string onClickArgument;  // empty: the operation takes no argument
   std::string clickEvent;

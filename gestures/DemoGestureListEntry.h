@@ -15,8 +15,8 @@ class DemoGestureListEntry : public Component {
  public:
   static void Reflect(TypeBuilder<DemoGestureListEntry>& t);
 
-  Text* gestureNameLabel = nullptr;
-  GameObject* currentGestureIcon = nullptr;
+  Handle<Text> gestureNameLabel;
+  Handle<GameObject> currentGestureIcon;
 
   bool IsCurrent() const { return _isCurrent; }
 
@@ -34,7 +34,7 @@ class DetectedGestureListEntry : public Component {
  public:
   static void Reflect(TypeBuilder<DetectedGestureListEntry>& t);
 
-  Image* detectedGestureIcon = nullptr;
+  Handle<Image> detectedGestureIcon;
 
   void Initialize(const JoystickGestureDefinition& gesture);
 };

@@ -20,22 +20,22 @@ class JoystickGestureCheckerTest : public Component {
  public:
   static void Reflect(TypeBuilder<JoystickGestureCheckerTest>& t);
 
-  JoystickGestureChecker* gestureChecker = nullptr;
-  GameObject* currentGesture = nullptr;
-  Image* currentGestureIcon = nullptr;
-  GameObject* gestureListEntryTemplate = nullptr;
-  Transform* gestureListContentRoot = nullptr;
-  GameObject* correctIcon = nullptr;
-  GameObject* incorrectIcon = nullptr;
+  Handle<JoystickGestureChecker> gestureChecker;
+  Handle<GameObject> currentGesture;
+  Handle<Image> currentGestureIcon;
+  Handle<GameObject> gestureListEntryTemplate;
+  Handle<Transform> gestureListContentRoot;
+  Handle<GameObject> correctIcon;
+  Handle<GameObject> incorrectIcon;
   std::vector<GestureDefinitionRef> gesturesToCheck;
-  VirtualJoystick* joystick = nullptr;
+  Handle<VirtualJoystick> joystick;
 
   void Start() override;
   void Update() override;
   void OnDestroy() override;
 
   std::int32_t CurrentGestureIndex() const { return _gestureIndex; }
-  const std::vector<DemoGestureListEntry*>& GestureListEntries() const { return _gestureListEntries; }
+  const std::vector<Handle<DemoGestureListEntry>>& GestureListEntries() const { return _gestureListEntries; }
 
  private:
   void OnSuccess();
@@ -47,9 +47,9 @@ class JoystickGestureCheckerTest : public Component {
   void ExitRow(std::size_t index);
 
   std::int32_t _gestureIndex = 0;
-  std::vector<DemoGestureListEntry*> _gestureListEntries;
+  std::vector<Handle<DemoGestureListEntry>> _gestureListEntries;
 
-  JoystickGestureChecker* _subscribedTo = nullptr;
+  Handle<JoystickGestureChecker> _subscribedTo;
   GestureEvent<JoystickGestureChecker::GestureDetectionEvent>::Handle _successHandle = 0;
   GestureEvent<JoystickGestureChecker::GestureDetectionEvent>::Handle _failHandle = 0;
 };

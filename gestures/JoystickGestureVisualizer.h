@@ -16,10 +16,10 @@ class JoystickGestureVisualizer : public Component {
  public:
   static void Reflect(TypeBuilder<JoystickGestureVisualizer>& t);
 
-  JoystickGestureChecker* gestureChecker = nullptr;
-  Transform* stickPositionOrigin = nullptr;
-  Transform* stickPositionKnob = nullptr;
-  Transform* targetMarker = nullptr;
+  Handle<JoystickGestureChecker> gestureChecker;
+  Handle<Transform> stickPositionOrigin;
+  Handle<Transform> stickPositionKnob;
+  Handle<Transform> targetMarker;
   bool showTrail = false;
   std::string trailMaterial;
   float trailWidth = 1.5f;
@@ -37,11 +37,11 @@ class JoystickGestureVisualizer : public Component {
   void OnFail();
   void RestartTrail();
 
-  LineRenderer* _lineDrawer = nullptr;
+  Handle<LineRenderer> _lineDrawer;
   Vector3 _prevPos{0, 0, 0};
   bool _waitForNeutralStick = false;
 
-  JoystickGestureChecker* _subscribedTo = nullptr;
+  Handle<JoystickGestureChecker> _subscribedTo;
   GestureEvent<JoystickGestureChecker::GestureDetectionEvent>::Handle _successHandle = 0;
   GestureEvent<JoystickGestureChecker::GestureDetectionEvent>::Handle _failHandle = 0;
 };

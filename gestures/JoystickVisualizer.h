@@ -11,9 +11,9 @@ class JoystickVisualizer : public Component {
  public:
   static void Reflect(TypeBuilder<JoystickVisualizer>& t);
 
-  Transform* stickPositionOrigin = nullptr;
-  Transform* stickPositionKnob = nullptr;
-  VirtualJoystick* joystick = nullptr;
+  Handle<Transform> stickPositionOrigin;
+  Handle<Transform> stickPositionKnob;
+  Handle<VirtualJoystick> joystick;
 
   void Awake() override;
   void Update() override;

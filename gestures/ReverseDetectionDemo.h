@@ -16,10 +16,10 @@ class ReverseDetectionDemo : public Component {
 
   static constexpr int GESTURES_TO_DISPLAY_MAX = 13;
 
-  ContinuousJoystickGestureChecker* checker = nullptr;
-  Transform* gestureStackContentRoot = nullptr;
-  GameObject* detectedGestureListEntryTemplate = nullptr;
-  VirtualJoystick* joystick = nullptr;
+  Handle<ContinuousJoystickGestureChecker> checker;
+  Handle<Transform> gestureStackContentRoot;
+  Handle<GameObject> detectedGestureListEntryTemplate;
+  Handle<VirtualJoystick> joystick;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -28,7 +28,7 @@ class ReverseDetectionDemo : public Component {
  private:
   void GestureDetected(const JoystickGestureDefinition& gesture);
 
-  ContinuousJoystickGestureChecker* _subscribedTo = nullptr;
+  Handle<ContinuousJoystickGestureChecker> _subscribedTo;
   GestureEvent<ContinuousJoystickGestureChecker::GestureDetectionEvent>::Handle _detectedHandle = 0;
 };
 

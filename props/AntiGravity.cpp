@@ -65,6 +65,8 @@ void AntiGravity::Tumble() {
   transform().Rotate(Vector3(r, r, r), /*worldSpace=*/false);
 }
 
+Rigidbody* AntiGravity::body() const { return rb; }
+
 void AntiGravity::PushForce() {
   if (!rb) return;
   AddForce(*rb, AntiGravityDirection * PushForceAmount, /*impulse=*/true);

@@ -32,7 +32,7 @@ class AntiGravity : public Component {
   void Awake() override;
   void FixedUpdate() override;
 
-  Rigidbody* body() const { return rb; }
+  Rigidbody* body() const;
   float pushStepsLeft() const { return pushI; }
   float savedCeiling() const { return floatingPos; }
 
@@ -42,7 +42,7 @@ class AntiGravity : public Component {
   void PullUpwards();
   void Tumble();
 
-  Rigidbody* rb = nullptr;
+  Handle<Rigidbody> rb;
   float pushI = 0.0f;
   float floatingPos = 0.0f;
   bool _push = false;
@@ -62,7 +62,7 @@ class buttonInit : public Component {
   RB_COMPONENT(buttonInit)
 
  public:
-  AntiGravity* antiGravity = nullptr;
+  Handle<AntiGravity> antiGravity;
 
   void Start() override;
   void Update() override;

@@ -19,8 +19,11 @@ void HingeDriftProbe::Capture(const std::vector<GameObject*>& planks) {
 float HingeDriftProbe::Measure() const {
   float worst = 0.0f;
   for (const Entry& e : entries_) {
-    const Vector3 a = e.body->position() + e.body->rotation() * e.anchor;
-    const Vector3 b = e.connected->position() + e.connected->rotation() * e.connectedAnchor;
+    const Transform* body = e.body;
+    const Transform* connected = e.connected;
+    if (!body || !connected) continue;  // a plank destroyed since: no hinge to measure
+    const Vector3 a = body->position() + body->rotation() * e.anchor;
+    const Vector3 b = connected->position() + connected->rotation() * e.connectedAnchor;
     worst = std::max(worst, Distance(a, b));
   }
   return worst;

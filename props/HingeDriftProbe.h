@@ -11,14 +11,15 @@ class HingeDriftProbe {
  public:
   // Call before the first physics step after the hinges were linked.
   void Capture(const std::vector<GameObject*>& planks);
-  // Largest anchor separation of any captured hinge right now.
+  // Largest anchor separation of any captured hinge right now (hinges of destroyed
+  // planks are left out).
   float Measure() const;
 
  private:
   struct Entry {
-    Transform* body;
+    Handle<Transform> body;
     Vector3 anchor;  // on the jointed body (object frame, scale applied)
-    Transform* connected;
+    Handle<Transform> connected;
     Vector3 connectedAnchor;  // on the connected body (object frame)
   };
   std::vector<Entry> entries_;

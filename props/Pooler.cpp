@@ -11,14 +11,9 @@ namespace {
 constexpr const char* kMaxReached = "Pooler: Can't Spawn, max. instances reached?";
 constexpr const char* kNoSuchPool = "Pooler: No Such Pool, try using variables for pools names to avoid mistyping.";
 
-// Pools outlive the objects they list when a scene goes away; an entry counts
-// only while the current scene still holds that very object.
-bool Alive(GameObject* o, int id) {
-  Engine* e = Engine::Current();
-  if (!o || !e) return false;
-  GameObject* found = e->scene().FindById(id);
-  return found == o && !found->pendingDestroy();
-}
+// Pools outlive the objects they list when a scene goes away (their handles
+// then read as none); one being destroyed this frame does not count either.
+bool Alive(const GameObject* o) { return o && !o->pendingDestroy(); }
 
 // A new copy of the template at the scene root.
 GameObject* CopyTemplate(GameObject* original) { return Instantiate(original); }
@@ -73,10 +68,8 @@ void PoolerPool::PoolObjects() {
     if (!obj) break;
     obj->SetActive(false);
     PoolList.push_back(obj);
-    pool.ids.push_back(obj->instanceId());
   }
   pool.theinstance = pooledObject;
-  pool.templateId = pooledObject->instanceId();
   pool.thePool = PoolList;
   pool.Growth = CanGrow.Get();
   pool.MaxGroth = MaxPooledObjects.Get();
@@ -98,20 +91,18 @@ GameObject* PoolerPool::GetPooledObject(const std::string& PoolName) {
   Pooler& pool = it->second;
   for (size_t i = 0; i < pool.thePool.size(); ++i) {
     GameObject* o = pool.thePool[i];
-    if (Alive(o, pool.ids[i]) && !o->activeInHierarchy()) return o;
+    if (Alive(o) && !o->activeInHierarchy()) return o;
   }
 
   allowGrow = pool.Growth;
   MaxNoOfPooledObjects = pool.MaxGroth;
   const bool underLimit = MaxNoOfPooledObjects == 0 || static_cast<int>(pool.thePool.size()) <= MaxNoOfPooledObjects;
   // A template is a resource (lives as long as the engine) or a scene object that may be gone.
-  const bool templateUsable =
-      pool.theinstance && (pool.theinstance->isAsset() || Alive(pool.theinstance, pool.templateId));
+  const bool templateUsable = Alive(pool.theinstance);
   if (allowGrow && underLimit && templateUsable) {
     GameObject* obj = CopyTemplate(pool.theinstance);
     if (obj) {
       pool.thePool.push_back(obj);
-      pool.ids.push_back(obj->instanceId());
       return obj;
     }
   }
@@ -129,8 +120,8 @@ void PoolerPool::DestroyThePool(const std::string& PoolName) {
     return;
   }
   const Pooler& pool = it->second;
-  for (size_t i = 0; i < pool.thePool.size(); ++i)
-    if (Alive(pool.thePool[i], pool.ids[i])) Destroy(pool.thePool[i]);
+  for (GameObject* o : pool.thePool)
+    if (Alive(o)) Destroy(o);
   ObjectPool->erase(it);
 }
 

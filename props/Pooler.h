@@ -11,15 +11,10 @@
 
 // One pool. An object is free while it is inactive in the hierarchy.
 struct Pooler {
-  GameObject* theinstance = nullptr;     // the template copied for this pool
-  std::vector<GameObject*> thePool;      // creation order
-  bool Growth = false;                   // may create more when all are in use
-  int MaxGroth = 0;                      // growth limit; 0: none
-
-  // Instance ids of thePool, so objects the scene has already destroyed are
-  // recognised (and skipped) without touching freed memory.
-  std::vector<int> ids;
-  int templateId = 0;
+  Handle<GameObject> theinstance;           // the template copied for this pool
+  std::vector<Handle<GameObject>> thePool;  // creation order; destroyed members read as none
+  bool Growth = false;                      // may create more when all are in use
+  int MaxGroth = 0;                         // growth limit; 0: none
 };
 
 class PoolerPool : public StateMachineAction {
@@ -40,13 +35,13 @@ class PoolerPool : public StateMachineAction {
   ActionParam<bool> CanGrow;
   ActionParam<int> MaxPooledObjects;
 
-  GameObject* pooledObject = nullptr;
+  Handle<GameObject> pooledObject;
   std::string poolername;
   int pooledAmount = 0;
   int MaxNoOfPooledObjects = 0;
   bool allowGrow = false;
   bool samepoolexists = false;
-  std::vector<GameObject*> PoolList;
+  std::vector<Handle<GameObject>> PoolList;
 
   // The registry of the whole program (none until the first pool action starts)
   // and the pool action entered last.

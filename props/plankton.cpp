@@ -147,7 +147,7 @@ void plankton::AddEndPosts() {
   const float endX = L.x + 0.5f * _plankGap + 0.3f;
 
   struct PostSpec {
-    GameObject** field;
+    Handle<GameObject>* field;
     Vector3* offset;
     const char* name;
     Vector3 position;

@@ -30,22 +30,22 @@ class plankton : public Component {
   bool autoRenameBridge = true;
 
   // --- Working state (private in spirit; public so tools and tests can read the result).
-  GameObject* _planky = nullptr;
+  Handle<GameObject> _planky;
   Vector3 _offsetPlankPosition{0, 0, 0};
   Vector3 _offsetPostPosition1{0, 0, 0};
   Vector3 _offsetPostPosition2{0, 0, 0};
   Vector3 _offsetPostPosition3{0, 0, 0};
   Vector3 _offsetPostPosition4{0, 0, 0};
   int counter = 1;
-  GameObject* _endPostStart1 = nullptr;
-  GameObject* _endPostStart2 = nullptr;
-  GameObject* _endPostStart3 = nullptr;
-  GameObject* _endPostStart4 = nullptr;
-  Transform* topLeftRopeS = nullptr;
-  Transform* topRightRopeS = nullptr;
-  Transform* topLeftRopeE = nullptr;
-  Transform* topRightRopeE = nullptr;
-  std::vector<GameObject*> plankList;
+  Handle<GameObject> _endPostStart1;
+  Handle<GameObject> _endPostStart2;
+  Handle<GameObject> _endPostStart3;
+  Handle<GameObject> _endPostStart4;
+  Handle<Transform> topLeftRopeS;
+  Handle<Transform> topRightRopeS;
+  Handle<Transform> topLeftRopeE;
+  Handle<Transform> topRightRopeE;
+  std::vector<Handle<GameObject>> plankList;
   std::string Bridgename;
 
   // Resource names of the plank template and the name parts for the current settings.

@@ -17,9 +17,9 @@ class RateUsPanel : public Component {
   static void Reflect(TypeBuilder<RateUsPanel>& t);
 
   int32_t rate = 0;                 // stars chosen
-  Button* button = nullptr;         // submit
-  std::vector<GameObject*> buttons;  // the star buttons (bound to FillStar in the scene)
-  std::vector<GameObject*> stars;    // filled-star images, first star first
+  Handle<Button> button;                     // submit
+  std::vector<Handle<GameObject>> buttons;  // the star buttons (bound to FillStar in the scene)
+  std::vector<Handle<GameObject>> stars;    // filled-star images, first star first
 
   void FillStar(int32_t val);
   void ButtonClick();

@@ -106,7 +106,7 @@ class PracticeScreen : public ::testing::Test {
 
   std::vector<bool> CurrentRows() const {
     std::vector<bool> out;
-    for (const auto* e : screen->GestureListEntries()) out.push_back(e && e->IsCurrent());
+    for (const DemoGestureListEntry* e : screen->GestureListEntries()) out.push_back(e && e->IsCurrent());
     return out;
   }
 

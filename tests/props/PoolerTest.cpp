@@ -194,7 +194,7 @@ TEST_F(PoolerTest, SpawnFailuresLogAndStoreNone) {
 
 TEST_F(PoolerTest, DestroyPoolRemovesObjectsAndName) {
   MakePool("sparks", 3, false, 0);
-  std::vector<GameObject*> objs = PoolerPool::ObjectPool->at("sparks").thePool;
+  std::vector<Handle<GameObject>> objs = PoolerPool::ObjectPool->at("sparks").thePool;
   {
     LogCapture log;
     PoolerDestroyPool d;
