@@ -7,18 +7,21 @@
 #include "engine/Engine.h"
 #include "engine/MultiTargetCamera.h"
 
-// Lock and visibility of the pointer cursor as the rigs request them. The engine
-// keeps no cursor of its own (headless); a viewer applies these.
+// Lock and visibility of the pointer cursor as the rigs request them, per engine.
+// The engine keeps no cursor of its own (headless); a viewer applies these.
 struct CursorState {
   static constexpr int kNone = 0;
   static constexpr int kLocked = 1;  // held at the screen centre
-  static inline int lockState = kNone;
-  static inline bool visible = true;
+  int lockState = kNone;
+  bool visible = true;
+
+  static CursorState& Current() { return EngineContext::Current().Get<CursorState>(); }
 };
 
 inline void LockAndHideCursor() {
-  CursorState::lockState = CursorState::kLocked;
-  CursorState::visible = false;
+  CursorState& cursor = CursorState::Current();
+  cursor.lockState = CursorState::kLocked;
+  cursor.visible = false;
 }
 
 inline Camera* MainCamera() { return Camera::main(); }

@@ -73,9 +73,12 @@ void ReportHit(HitController* attacker, HitController* target, GameObject* struc
 // --- Hand.
 
 namespace {
+// One observer per engine: fights running side by side report their own hits.
+struct HitObserverSlot {
+  Hand::HitObserver observer;
+};
 Hand::HitObserver& ObserverSlot() {
-  static Hand::HitObserver observer;
-  return observer;
+  return EngineContext::Current().Get<HitObserverSlot>().observer;
 }
 }  // namespace
 

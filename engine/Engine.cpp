@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "engine/Log.h"
+#include "engine/RandomDraws.h"
 #include "engine/SceneLoader.h"
 
 // --- SceneRandom
@@ -19,8 +20,7 @@ float SceneRandom::Float(float a, float b) {
 
 int SceneRandom::Int(int a, int b) {
   if (a > b) std::swap(a, b);
-  std::uniform_int_distribution<int> d(a, b);
-  return d(gen_);
+  return random_draws::IntInclusive(gen_, a, b);
 }
 
 // --- Scene
@@ -336,7 +336,6 @@ Engine::Engine() {
   MakeCurrent(this);
   if (const char* a = std::getenv("RAGBRAWL_ASSETS"); a && *a) assetDir_ = a;
   else assetDir_ = RAGBRAWL_ASSET_DIR;
-  Input::Reset();
   scene_ = std::make_unique<Scene>(*this);
 }
 
@@ -346,7 +345,7 @@ Engine::~Engine() {
     CurrentScope running(*this);
     scene_.reset();
     SceneLoader::ReleaseAssets(*this);
-    Input::Reset();
+    context_.Clear();
   }
   auto& engines = ThreadEngines();
   std::erase(engines, this);
@@ -515,6 +514,8 @@ int Random::Int(int a, int b) { return Engine::Get().scene().random().Int(a, b);
 float Random::value() { return Engine::Get().scene().random().Value(); }
 
 namespace {
+// The device: one for the whole process, shared by every engine in it (set it
+// before starting engines on other threads).
 struct AppState {
   Application::UrlHandler urlHandler;
   std::string dataPath;
@@ -541,13 +542,14 @@ Application::UrlHandler Application::SetUrlHandler(UrlHandler handler) {
 bool Application::isFocused() { return Engine::Current() ? Engine::Current()->focused() : true; }
 
 const std::string& Application::dataPath() {
-  auto& p = App().dataPath;
-  if (p.empty()) {
-    if (const char* d = std::getenv("RAGBRAWL_DATA"); d && *d) p = d;
-    else if (const char* h = std::getenv("HOME"); h && *h) p = std::string(h) + "/.local/share/ragbrawl";
-    else p = ".ragbrawl";
-  }
-  return p;
+  // Worked out once (thread-safe), used while no path was set.
+  static const std::string fallback = [] {
+    if (const char* d = std::getenv("RAGBRAWL_DATA"); d && *d) return std::string(d);
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/ragbrawl";
+    return std::string(".ragbrawl");
+  }();
+  const std::string& p = App().dataPath;
+  return p.empty() ? fallback : p;
 }
 
 void Application::SetDataPath(const std::string& path) { App().dataPath = path; }

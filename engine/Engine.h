@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/EngineContext.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 
@@ -205,6 +206,8 @@ class Engine {
   Scene& scene() { return *scene_; }
   // Slots of every object and component of this engine (see Handle.h).
   HandleTable& handles() { return handles_; }
+  // State of this run kept by the layers and the game (see EngineContext.h).
+  EngineContext& context() { return context_; }
 
   // --- Time.
   struct Clock {
@@ -263,7 +266,8 @@ class Engine {
   static void MakeCurrent(Engine* engine);
 
   static thread_local Engine* current_;
-  HandleTable handles_;  // first: every object and component releases its slot into it
+  HandleTable handles_;    // first: every object and component releases its slot into it
+  EngineContext context_;  // outlives the scene: components reach it while torn down
   std::unique_ptr<Scene> scene_;
   Clock clock_;
   InputDriver* driver_ = nullptr;

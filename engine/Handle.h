@@ -23,7 +23,8 @@
 //   - Read: a handle converts to the pointer (or null once the object is gone):
 //       if (Rigidbody* rb = body) rb->AddForce(f);     // checks once, then uses the pointer
 //     `body->` is allowed where the object is known to be alive; it is null otherwise.
-//   - Compare with `==` against another handle, a pointer or nullptr.
+//   - `==` compares what handles (and pointers) name now: two handles to
+//     destroyed objects are equal, as two null pointers are.
 //   - A field may name a type only declared (like a pointer); code that reads or
 //     sets the handle needs the type's full definition.
 //   - State-machine object variables and GameObject parameters hold handles
@@ -108,10 +109,6 @@ class Handle {
   void Reset() { ref_ = {}; }
   const HandleRef& ref() const { return ref_; }
 
-  // Identity: the same object (generation included), not the same address.
-  bool operator==(const Handle& o) const { return ref_ == o.ref_; }
-  friend bool operator==(const Handle& h, const T* p) { return h.Get() == p; }
-  friend bool operator==(const Handle& h, std::nullptr_t) { return h.Get() == nullptr; }
 
  private:
   HandleRef ref_;

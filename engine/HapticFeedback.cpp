@@ -8,10 +8,7 @@ struct HapticState {
   bool supported = true;
   std::vector<HapticPulse> pulses;
 };
-HapticState& State() {
-  static HapticState s;
-  return s;
-}
+HapticState& State() { return EngineContext::Current().Get<HapticState>(); }
 }  // namespace
 
 void HapticFeedback::CreateEngine() { State().created++; }

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/EngineContext.h"
+
 namespace {
 struct InputStore {
   std::bitset<512> held, previous;
   InputFrame frame;
   bool pointerPrev = false;
 };
-InputStore& Store() {
-  static InputStore s;
-  return s;
-}
+// Each engine has its own input: engines side by side never read each other's keys.
+InputStore& Store() { return EngineContext::Current().Get<InputStore>(); }
 std::string Lower(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

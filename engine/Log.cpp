@@ -1,16 +1,24 @@
 #include "engine/Log.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/GameObject.h"
 
 namespace {
+// One log for the process: engines on several threads write to it one message
+// at a time (recursive: a sink may log).
+std::recursive_mutex& SinkMutex() {
+  static std::recursive_mutex m;
+  return m;
+}
 Log::Sink& CurrentSink() {
   static Log::Sink sink;
   return sink;
 }
-LogLevel& CurrentMinimum() {
-  static LogLevel level = LogLevel::Info;
+std::atomic<LogLevel>& CurrentMinimum() {
+  static std::atomic<LogLevel> level{LogLevel::Info};
   return level;
 }
 const char* LevelName(LogLevel level) {
@@ -24,8 +32,9 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view message, const GameObject* context) {
-  if (static_cast<int>(level) < static_cast<int>(CurrentMinimum())) return;
+  if (static_cast<int>(level) < static_cast<int>(CurrentMinimum().load())) return;
   LogEntry entry{level, std::string(message), context ? context->name : std::string()};
+  std::lock_guard<std::recursive_mutex> lock(SinkMutex());
   if (CurrentSink()) {
     CurrentSink()(entry);
     return;
@@ -44,6 +53,7 @@ void Log::SetMinimumLevel(LogLevel level) { CurrentMinimum() = level; }
 LogLevel Log::MinimumLevel() { return CurrentMinimum(); }
 
 Log::Sink Log::SetSink(Sink sink) {
+  std::lock_guard<std::recursive_mutex> lock(SinkMutex());
   Sink previous = std::move(CurrentSink());
   CurrentSink() = std::move(sink);
   return previous;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -19,10 +20,8 @@ struct PrefsStore {
   std::string path;
   std::map<std::string, int> values;
 };
-PrefsStore& Store() {
-  static PrefsStore s;
-  return s;
-}
+// Each engine reads the file itself: engines side by side never share the map.
+PrefsStore& Store() { return EngineContext::Current().Get<PrefsStore>(); }
 
 void EnsureLoaded() {
   PrefsStore& s = Store();
@@ -61,6 +60,9 @@ void Save() {
   std::error_code ec;
   const std::filesystem::path target(s.path);
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  // Engines on other threads may save at the same time: one write and rename at a time.
+  static std::mutex saving;
+  std::lock_guard<std::mutex> lock(saving);
   const std::string tmp = s.path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

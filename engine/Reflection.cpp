@@ -177,17 +177,20 @@ TypeRegistry& TypeRegistry::Get() {
 }
 
 const TypeInfo* TypeRegistry::Find(std::string_view n) const {
+  std::shared_lock lock(mutex_);
   auto it = types_.find(n);
   return it == types_.end() ? nullptr : it->second.get();
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() const {
+  std::shared_lock lock(mutex_);
   std::vector<const TypeInfo*> out;
   for (const auto& [k, v] : types_) out.push_back(v.get());
   return out;
 }
 
 const TypeInfo& TypeRegistry::Insert(std::unique_ptr<TypeInfo> info) {
+  std::unique_lock lock(mutex_);
   auto [it, inserted] = types_.emplace(info->name, nullptr);
   if (!inserted && it->second) {
     Log::Error("component type '" + info->name + "' registered twice; keeping the first");

@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -402,6 +404,8 @@ class TypeRegistry {
   const TypeInfo& Insert(std::unique_ptr<TypeInfo> info);
 
  private:
+  // Types are added at start-up but may be looked up from engines on any thread.
+  mutable std::shared_mutex mutex_;
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> types_;
 };
 

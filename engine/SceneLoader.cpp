@@ -25,10 +25,8 @@ struct AssetStore {
   std::set<std::string> loading;  // guards against templates that contain themselves
 };
 
-std::map<const Engine*, AssetStore>& Stores() {
-  static std::map<const Engine*, AssetStore> s;
-  return s;
-}
+// Templates are loaded once per engine and live as long as it does.
+AssetStore& StoreOf(Engine& engine) { return engine.context().Get<AssetStore>(); }
 
 // How deep objects may nest (children, and templates inside templates). The
 // shipped fighters are about ten deep; the limit keeps a broken or hostile file
@@ -499,7 +497,7 @@ Json SceneLoader::Serialize(const GameObject& root) {
 }
 
 const Json& SceneLoader::TemplateData(Engine& engine, const std::string& name) {
-  AssetStore& store = Stores()[&engine];
+  AssetStore& store = StoreOf(engine);
   if (auto it = store.docs.find(name); it != store.docs.end()) return it->second;
   if (name.empty() || name.find("..") != std::string::npos || name.find('/') == 0)
     throw SceneLoadError(name, "", "bad template name");
@@ -509,7 +507,7 @@ const Json& SceneLoader::TemplateData(Engine& engine, const std::string& name) {
 }
 
 GameObject* SceneLoader::LoadTemplate(Engine& engine, const std::string& name) {
-  AssetStore& store = Stores()[&engine];
+  AssetStore& store = StoreOf(engine);
   if (auto it = store.roots.find(name); it != store.roots.end()) return it->second;
   if (store.loading.count(name)) {
     Log::Error("template '" + name + "' refers to itself");
@@ -543,7 +541,9 @@ GameObject* SceneLoader::LoadTemplate(Engine& engine, const std::string& name) {
   return root;
 }
 
-void SceneLoader::ReleaseAssets(Engine& engine) { Stores().erase(&engine); }
+void SceneLoader::ReleaseAssets(Engine& engine) {
+  if (AssetStore* store = engine.context().Find<AssetStore>()) *store = AssetStore();
+}
 
 GameObject* Resources::Load(const std::string& name) { return SceneLoader::LoadTemplate(Engine::Get(), name); }
 

@@ -7,7 +7,11 @@
 
 namespace {
 
-Value gEventData;
+// The datum sent along with events, shared by the machines of one engine.
+struct EventDatum {
+  Value value;
+};
+Value& SharedEventData() { return EngineContext::Current().Get<EventDatum>().value; }
 
 // Declared variable types, as the data spells them.
 struct KindName {
@@ -159,17 +163,20 @@ ActionRegistry& ActionRegistry::Get() {
 }
 
 const ActionTypeInfo* ActionRegistry::Find(std::string_view name) const {
+  std::shared_lock lock(mutex_);
   auto it = types_.find(name);
   return it == types_.end() ? nullptr : it->second.get();
 }
 
 std::vector<const ActionTypeInfo*> ActionRegistry::All() const {
+  std::shared_lock lock(mutex_);
   std::vector<const ActionTypeInfo*> out;
   for (const auto& [k, v] : types_) out.push_back(v.get());
   return out;
 }
 
 const ActionTypeInfo& ActionRegistry::Insert(std::unique_ptr<ActionTypeInfo> info) {
+  std::unique_lock lock(mutex_);
   auto [it, inserted] = types_.emplace(info->name, nullptr);
   if (!inserted && it->second) {
     Log::Error("state-machine action '" + info->name + "' registered twice; keeping the first");
@@ -577,8 +584,8 @@ void StateMachineComponent::BroadcastEvent(const std::string& event) {
     if (m->isActiveAndEnabled()) m->SendEvent(event);
 }
 
-void StateMachineComponent::SetEventData(const Value& data) { gEventData = data; }
-const Value& StateMachineComponent::EventData() { return gEventData; }
+void StateMachineComponent::SetEventData(const Value& data) { SharedEventData() = data; }
+const Value& StateMachineComponent::EventData() { return SharedEventData(); }
 
 StateMachineComponent* StateMachineComponent::Find(GameObject* o, std::string_view name) {
   if (!o) return nullptr;

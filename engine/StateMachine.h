@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,6 +178,8 @@ class ActionRegistry {
   const ActionTypeInfo& Insert(std::unique_ptr<ActionTypeInfo> info);
 
  private:
+  // Types are added at start-up but may be looked up from engines on any thread.
+  mutable std::shared_mutex mutex_;
   std::map<std::string, std::unique_ptr<ActionTypeInfo>, std::less<>> types_;
 };
 

@@ -14,10 +14,8 @@ struct Cache {
   std::map<const JoystickGestureDefinition*, std::string> references;
 };
 
-Cache& TheCache() {
-  static Cache cache;
-  return cache;
-}
+// Gesture files are loaded once per engine, like templates.
+Cache& TheCache() { return EngineContext::Current().Get<Cache>(); }
 
 }  // namespace
 

@@ -3,8 +3,16 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
-std::unique_ptr<std::map<std::string, Pooler>> PoolerPool::ObjectPool;
-PoolerPool* PoolerPool::current = nullptr;
+namespace {
+struct PoolRegistry {
+  std::unique_ptr<std::map<std::string, Pooler>> pools;
+  PoolerPool* current = nullptr;  // an action of a machine; it clears itself when it goes
+};
+PoolRegistry& Registry() { return EngineContext::Current().Get<PoolRegistry>(); }
+}  // namespace
+
+std::unique_ptr<std::map<std::string, Pooler>>& PoolerPool::ObjectPool() { return Registry().pools; }
+PoolerPool*& PoolerPool::current() { return Registry().current; }
 
 namespace {
 
@@ -21,7 +29,7 @@ GameObject* CopyTemplate(GameObject* original) { return Instantiate(original); }
 }  // namespace
 
 PoolerPool::~PoolerPool() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 void PoolerPool::Reset() {
@@ -29,10 +37,10 @@ void PoolerPool::Reset() {
   TemplateToPool.SetNone();
 }
 
-void PoolerPool::OnInit() { ObjectPool = std::make_unique<std::map<std::string, Pooler>>(); }
+void PoolerPool::OnInit() { ObjectPool() = std::make_unique<std::map<std::string, Pooler>>(); }
 
 void PoolerPool::OnEnter() {
-  current = this;
+  current() = this;
   PoolObjects();
   Finish();
 }
@@ -53,9 +61,9 @@ void PoolerPool::PoolObjects() {
   }
   samepoolexists = false;
 
-  if (!ObjectPool) {
-    ObjectPool = std::make_unique<std::map<std::string, Pooler>>();
-  } else if (ObjectPool->count(poolername)) {
+  if (!ObjectPool()) {
+    ObjectPool() = std::make_unique<std::map<std::string, Pooler>>();
+  } else if (ObjectPool()->count(poolername)) {
     samepoolexists = true;
     Log::Info("Pooler: Same pool exists, choose unique names for pools");
     return;
@@ -73,17 +81,17 @@ void PoolerPool::PoolObjects() {
   pool.thePool = PoolList;
   pool.Growth = CanGrow.Get();
   pool.MaxGroth = MaxPooledObjects.Get();
-  (*ObjectPool)[poolername] = std::move(pool);
+  (*ObjectPool())[poolername] = std::move(pool);
 }
 
 GameObject* PoolerPool::GetPooledObject(const std::string& PoolName) {
-  if (!ObjectPool) {
+  if (!ObjectPool()) {
     Log::Info("Pooler: Pool is empty");
     Log::Info(kMaxReached);
     return nullptr;
   }
-  auto it = ObjectPool->find(PoolName);
-  if (it == ObjectPool->end()) {
+  auto it = ObjectPool()->find(PoolName);
+  if (it == ObjectPool()->end()) {
     Log::Info(kNoSuchPool);
     Log::Info(kMaxReached);
     return nullptr;
@@ -113,16 +121,16 @@ GameObject* PoolerPool::GetPooledObject(const std::string& PoolName) {
 void PoolerPool::DestroyPool(const std::string& PoolName) { DestroyThePool(PoolName); }
 
 void PoolerPool::DestroyThePool(const std::string& PoolName) {
-  if (!ObjectPool) return;
-  auto it = ObjectPool->find(PoolName);
-  if (it == ObjectPool->end()) {
+  if (!ObjectPool()) return;
+  auto it = ObjectPool()->find(PoolName);
+  if (it == ObjectPool()->end()) {
     Log::Info(kNoSuchPool);
     return;
   }
   const Pooler& pool = it->second;
   for (GameObject* o : pool.thePool)
     if (Alive(o)) Destroy(o);
-  ObjectPool->erase(it);
+  ObjectPool()->erase(it);
 }
 
 void PoolerPool::Describe(ActionBuilder<PoolerPool>& b) {
@@ -149,7 +157,7 @@ void PoolerSpawn::Reset() {
 
 void PoolerSpawn::OnEnter() {
   CurrentPool = NameOfThePool.Get();
-  GameObject* obj = PoolerPool::current ? PoolerPool::current->GetPooledObject(CurrentPool) : nullptr;
+  GameObject* obj = PoolerPool::current() ? PoolerPool::current()->GetPooledObject(CurrentPool) : nullptr;
   if (obj) {
     Vector3 pos(0, 0, 0);
     Vector3 rot(0, 0, 0);

@@ -45,8 +45,10 @@ class PoolerPool : public StateMachineAction {
 
   // The registry of the whole program (none until the first pool action starts)
   // and the pool action entered last.
-  static std::unique_ptr<std::map<std::string, Pooler>> ObjectPool;
-  static PoolerPool* current;
+  // The pools by name and the pooling action spawns ask, per engine: a new engine
+  // starts with none.
+  static std::unique_ptr<std::map<std::string, Pooler>>& ObjectPool();
+  static PoolerPool*& current();
 
   void Reset() override;
   void OnInit() override;

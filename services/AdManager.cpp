@@ -11,10 +11,13 @@
 
 namespace StudioBrisko {
 
-AdManager* AdManager::Instance = nullptr;
 
 namespace {
-bool g_bannerWanted = false;
+// Whether the game wants a banner shown, kept per engine across scene reloads.
+struct BannerWish {
+  bool wanted = false;
+};
+bool& BannerWanted() { return EngineContext::Current().Get<BannerWish>().wanted; }
 }
 
 const char* RewardedAdsTypeName(RewardedAdsType type) {
@@ -44,8 +47,8 @@ void AdManager::Reflect(TypeBuilder<AdManager>& t) {
 
 AdManager::AdManager() = default;
 
-bool AdManager::bannerWanted() { return g_bannerWanted; }
-void AdManager::ResetBannerWanted() { g_bannerWanted = false; }
+bool AdManager::bannerWanted() { return BannerWanted(); }
+void AdManager::ResetBannerWanted() { BannerWanted() = false; }
 
 bool AdManager::ShowAds() { return RemoteConfig::GetInstance().GetBool("show_ads", false); }
 bool AdManager::BannerActive() { return RemoteConfig::GetInstance().GetBool("is_banner_active", false); }
@@ -76,7 +79,7 @@ void AdManager::Awake() {
   mediation->rewardedAdResultCallbackOwner = this;
   mediation->Subscribe(this);
   _subscribed = true;
-  g_bannerWanted = true;
+  BannerWanted() = true;
 }
 
 void AdManager::AdoptBannerArea(GameObject* area) {
@@ -120,7 +123,7 @@ void AdManager::LoadBanner() {
   if (!mediation) return;
   mediation->loadBanner();
   mBannerLoaded = true;
-  ShowHideBanner(g_bannerWanted, true);
+  ShowHideBanner(BannerWanted(), true);
 }
 
 void AdManager::SetBannerAreaActive(bool active) {
@@ -130,7 +133,7 @@ void AdManager::SetBannerAreaActive(bool active) {
 
 void AdManager::ShowHideBanner(bool show, bool setShow) {
   if (!ShowAds()) return;
-  if (setShow) g_bannerWanted = show;
+  if (setShow) BannerWanted() = show;
   if (!mBannerLoaded) return;
   BKAdvertisementManager* mediation = BKAdvertisementManager::Existing();
   if (!show) {
@@ -148,7 +151,7 @@ void AdManager::OnApplicationFocus(bool focus) {
   if (Instance != this) return;
   if (!ShowAds()) return;
   if (!focus) ShowHideBanner(false, false);
-  else if (g_bannerWanted) ShowHideBanner(true, false);
+  else if (BannerWanted()) ShowHideBanner(true, false);
 }
 
 void AdManager::ShowInterstitial(bool decreaseLevel) {
@@ -170,7 +173,7 @@ void AdManager::ShowInterstitial(bool decreaseLevel) {
 
 void AdManager::OnInterstitialShown(const std::string&) {
   if (!ShowAds()) return;
-  ShowHideBanner(g_bannerWanted, true);
+  ShowHideBanner(BannerWanted(), true);
   mLastAdShowedTime = Time::realtimeSinceStartup();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineContext.h"
 #include "engine/GameObject.h"
 #include "services/AdNetwork.h"
 
@@ -19,7 +20,7 @@ class AdManager : public Component, private AdSdkListener {
   RB_COMPONENT(AdManager)
 
  public:
-  static AdManager* Instance;
+  static inline EngineInstance<AdManager> Instance;  // per engine
 
   static void Reflect(TypeBuilder<AdManager>& t);
 

@@ -13,8 +13,12 @@
 namespace services {
 
 namespace {
-AdNetworkConfig g_config;
-AdNetworkStats g_stats;
+// The simulated network's settings and what it served, per engine.
+struct AdNetworkState {
+  AdNetworkConfig config;
+  AdNetworkStats stats;
+};
+AdNetworkState& State() { return EngineContext::Current().Get<AdNetworkState>(); }
 
 std::optional<StudioBrisko::BKRewardedAdResult> ResultFromName(const std::string& name) {
   using StudioBrisko::BKRewardedAdResult;
@@ -142,17 +146,21 @@ bool LoadAdNetworkConfigFile(const std::string& path, std::string* error) {
   return true;
 }
 
-void SetAdNetworkConfig(const AdNetworkConfig& config) { g_config = config; }
-const AdNetworkConfig& GetAdNetworkConfig() { return g_config; }
-const AdNetworkStats& GetAdNetworkStats() { return g_stats; }
+void SetAdNetworkConfig(const AdNetworkConfig& config) { State().config = config; }
+const AdNetworkConfig& GetAdNetworkConfig() { return State().config; }
+const AdNetworkStats& GetAdNetworkStats() { return State().stats; }
 
 }  // namespace services
 
 namespace StudioBrisko {
 
 namespace {
-BKAdvertisementManager* g_instance = nullptr;
-}
+// The one mediation manager of an engine.
+struct MediationSlot {
+  Handle<BKAdvertisementManager> instance;
+};
+Handle<BKAdvertisementManager>& TheManager() { return EngineContext::Current().Get<MediationSlot>().instance; }
+}  // namespace
 
 const char* RewardedResultName(BKRewardedAdResult result) {
   switch (result) {
@@ -170,30 +178,30 @@ void BKAdvertisementManager::Reflect(TypeBuilder<BKAdvertisementManager>& t) {
   t.Method("SimulateTap", &BKAdvertisementManager::SimulateTap);
 }
 
-BKAdvertisementManager* BKAdvertisementManager::Existing() { return g_instance; }
+BKAdvertisementManager* BKAdvertisementManager::Existing() { return TheManager(); }
 
 BKAdvertisementManager* BKAdvertisementManager::Instance() {
-  if (g_instance) return g_instance;
+  if (TheManager()) return TheManager();
   Engine* engine = Engine::Current();
   if (!engine) return nullptr;
   GameObject* host = engine->scene().CreateObject("BKAdvertisementManager");
   engine->scene().DontDestroyOnLoad(host);
   host->AddComponent<BKAdvertisementManager>();
-  return g_instance;
+  return TheManager();
 }
 
 void BKAdvertisementManager::Awake() {
-  if (g_instance && g_instance != this) {
+  if (TheManager() && TheManager() != this) {
     Log::Warning("BKAdvertisementManager: a second manager was created; it is removed", gameObject());
     ::Destroy(gameObject());
     return;
   }
-  g_instance = this;
+  TheManager() = this;
   random_.seed(services::GetAdNetworkConfig().seed);
 }
 
 void BKAdvertisementManager::OnDestroy() {
-  if (g_instance == this) g_instance = nullptr;
+  if (TheManager() == this) TheManager() = nullptr;
 }
 
 std::string BKAdvertisementManager::First(const std::vector<std::string>& units) const {
@@ -303,7 +311,7 @@ void BKAdvertisementManager::showInterstitial() {
   interstitialLoaded_ = false;
   playing_ = true;
   onScreen_ = OnScreen::Interstitial;
-  ++services::g_stats.interstitialsShown;
+  ++services::State().stats.interstitialsShown;
   Log::Info("Ads: interstitial shown", gameObject());
   std::function<void()> done = [this] {
     const std::string unit = First(interstitialUnits_);
@@ -350,7 +358,7 @@ void BKAdvertisementManager::showRewardedVideo() {
     });
     return;
   }
-  ++services::g_stats.rewardedShown;
+  ++services::State().stats.rewardedShown;
   Later([this, result] {
     const std::string unit = First(rewardedUnits_);
     Notify([&](AdSdkListener& l) { l.OnRewardedShown(unit); });
@@ -374,7 +382,7 @@ void BKAdvertisementManager::loadBanner() {
   }
   Later([this] {
     bannerLoaded_ = true;
-    ++services::g_stats.bannersLoaded;
+    ++services::State().stats.bannersLoaded;
     Log::Info("Ads: banner loaded", gameObject());
     const float height = static_cast<float>(services::GetAdNetworkConfig().bannerHeight);
     Notify([this, height](AdSdkListener& l) { l.OnAdLoaded(First(bannerUnits_), height); });

@@ -1,5 +1,7 @@
 #include "services/AnalyticsDelivery.h"
 
+#include "engine/EngineContext.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,13 +13,14 @@ namespace services {
 
 namespace {
 
-std::shared_ptr<AnalyticsSink>& Sink() {
-  static std::shared_ptr<AnalyticsSink> sink;
-  return sink;
-}
-
-int64_t g_eventCount = 0;
-int64_t g_attributionCount = 0;
+// Where an engine's analytics go, and how many it delivered.
+struct AnalyticsState {
+  std::shared_ptr<AnalyticsSink> sink;
+  int64_t eventCount = 0;
+  int64_t attributionCount = 0;
+};
+AnalyticsState& State() { return EngineContext::Current().Get<AnalyticsState>(); }
+std::shared_ptr<AnalyticsSink>& Sink() { return State().sink; }
 
 }  // namespace
 
@@ -90,16 +93,16 @@ bool OpenAnalyticsFile(const std::string& path, std::string* error) {
   return true;
 }
 
-int64_t DeliveredEventCount() { return g_eventCount; }
-int64_t DeliveredAttributionCount() { return g_attributionCount; }
+int64_t DeliveredEventCount() { return State().eventCount; }
+int64_t DeliveredAttributionCount() { return State().attributionCount; }
 
 void DeliverAnalytics(const AnalyticsRecord& record) {
-  ++g_eventCount;
+  ++State().eventCount;
   if (AnalyticsSink* sink = GetAnalyticsSink()) sink->Deliver(record);
 }
 
 void DeliverAttribution(const std::string& token) {
-  ++g_attributionCount;
+  ++State().attributionCount;
   if (AnalyticsSink* sink = GetAnalyticsSink()) sink->DeliverAttribution(token, RealTimeSinceStartup());
 }
 

@@ -5,7 +5,6 @@
 
 namespace StudioBrisko {
 
-CoroutineHelper* CoroutineHelper::Instance = nullptr;
 
 namespace {
 

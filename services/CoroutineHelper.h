@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/EngineContext.h"
 #include "engine/GameObject.h"
 
 namespace StudioBrisko {
@@ -12,7 +13,7 @@ class CoroutineHelper : public Component {
   RB_COMPONENT(CoroutineHelper)
 
  public:
-  static CoroutineHelper* Instance;
+  static inline EngineInstance<CoroutineHelper> Instance;  // per engine
 
   static void Reflect(TypeBuilder<CoroutineHelper>& t);
 

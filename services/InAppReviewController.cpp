@@ -6,7 +6,6 @@
 
 namespace StudioBrisko {
 
-InAppReviewController* InAppReviewController::Instance = nullptr;
 
 void InAppReviewController::Reflect(TypeBuilder<InAppReviewController>& t) {
   t.TypeHelp("Opens the store's review flow or the game's rating panel after the first level.");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/EngineContext.h"
 #include "engine/GameObject.h"
 #include "services/StoreReviewService.h"
 
@@ -14,7 +15,7 @@ class InAppReviewController : public Component {
   RB_COMPONENT(InAppReviewController)
 
  public:
-  static InAppReviewController* Instance;
+  static inline EngineInstance<InAppReviewController> Instance;  // per engine
 
   static void Reflect(TypeBuilder<InAppReviewController>& t);
 

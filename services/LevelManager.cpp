@@ -8,7 +8,6 @@
 
 namespace StudioBrisko {
 
-LevelManager* LevelManager::Instance = nullptr;
 
 int32_t CurrentLevel() { return LevelManager::Instance ? LevelManager::Instance->Level : 0; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/EngineContext.h"
 #include "engine/GameObject.h"
 
 namespace StudioBrisko {
@@ -12,7 +13,7 @@ class LevelManager : public Component {
   RB_COMPONENT(LevelManager)
 
  public:
-  static LevelManager* Instance;
+  static inline EngineInstance<LevelManager> Instance;  // per engine
 
   static void Reflect(TypeBuilder<LevelManager>& t);
 

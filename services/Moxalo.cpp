@@ -1,22 +1,27 @@
 #include "services/Moxalo.h"
 
+#include "engine/EngineContext.h"
+
 #include "services/AnalyticsDelivery.h"
 #include "services/ServiceLog.h"
 
 namespace services {
 
 namespace {
-MoxaloClient* g_active = nullptr;
+struct ActiveClient {
+  MoxaloClient* client = nullptr;  // owned by the MoxaloSdk component, which clears it when it goes
+};
+MoxaloClient*& ActiveSlot() { return EngineContext::Current().Get<ActiveClient>().client; }
 
 MoxaloClient* ClientOrWarn(const std::string& event) {
-  if (g_active) return g_active;
+  if (ActiveSlot()) return ActiveSlot();
   LogWarning("Moxalo is not set up: no MoxaloSdk component in the scene; event \"" + event + "\" dropped");
   return nullptr;
 }
 }  // namespace
 
-MoxaloClient* MoxaloClient::Active() { return g_active; }
-void MoxaloClient::SetActive(MoxaloClient* client) { g_active = client; }
+MoxaloClient* MoxaloClient::Active() { return ActiveSlot(); }
+void MoxaloClient::SetActive(MoxaloClient* client) { ActiveSlot() = client; }
 
 void MoxaloClient::Submit(const std::string& event, int32_t level, const Params& parameters) {
   AnalyticsRecord record;

@@ -4,23 +4,26 @@
 #include "engine/Log.h"
 
 namespace {
-MoxaloSdk* g_instance = nullptr;
-}
+struct SdkSlot {
+  Handle<MoxaloSdk> instance;
+};
+Handle<MoxaloSdk>& TheSdk() { return EngineContext::Current().Get<SdkSlot>().instance; }
+}  // namespace
 
 void MoxaloSdk::Reflect(TypeBuilder<MoxaloSdk>& t) {
   t.TypeHelp("Analytics SDK start-up: place one in the first scene; events are dropped without it.");
   t.Property("currentLevel", [](const MoxaloSdk& s) { return s.currentLevel(); });
 }
 
-MoxaloSdk* MoxaloSdk::Instance() { return g_instance; }
+MoxaloSdk* MoxaloSdk::Instance() { return TheSdk(); }
 
 void MoxaloSdk::Awake() {
-  if (g_instance && g_instance != this) {
+  if (TheSdk() && TheSdk() != this) {
     // The reloaded first scene brought another copy; one SDK serves the run.
     ::Destroy(this);
     return;
   }
-  g_instance = this;
+  TheSdk() = this;
   active_ = true;
   services::MoxaloClient::SetActive(&client_);
   ::DontDestroyOnLoad(gameObject());
@@ -29,6 +32,6 @@ void MoxaloSdk::Awake() {
 void MoxaloSdk::OnDestroy() {
   if (!active_) return;
   if (services::MoxaloClient::Active() == &client_) services::MoxaloClient::SetActive(nullptr);
-  if (g_instance == this) g_instance = nullptr;
+  if (TheSdk() == this) TheSdk() = nullptr;
   active_ = false;
 }

@@ -1,15 +1,20 @@
 #include "services/RemoteConfig.h"
 #include "engine/JsonText.h"
 
+#include "engine/EngineContext.h"
+
 #include <nlohmann/json.hpp>
 
 #include "services/ServiceLog.h"
 #include "services/TextParsing.h"
 
-RemoteConfig& RemoteConfig::GetInstance() {
-  static RemoteConfig instance;
-  return instance;
-}
+// Remote values are fetched per run: each engine has its own.
+struct RemoteConfigState {
+  RemoteConfigState() {}  // builds the store here, where its constructor is reachable
+  RemoteConfig config;
+};
+
+RemoteConfig& RemoteConfig::GetInstance() { return EngineContext::Current().Get<RemoteConfigState>().config; }
 
 const std::string* RemoteConfig::Find(const std::string& key) const {
   auto it = variables.find(key);

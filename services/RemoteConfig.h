@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+struct RemoteConfigState;
+
 class RemoteConfig {
  public:
-  // The one store of the process, created empty on first use.
+  // The store of the engine running on the calling thread, created empty on first use.
   static RemoteConfig& GetInstance();
 
   std::string Get(const std::string& key, const std::string& def) const;
@@ -37,6 +39,7 @@ class RemoteConfig {
   std::string userTag = "NOT_TAGGED";
 
  private:
+  friend struct ::RemoteConfigState;
   RemoteConfig() = default;
   const std::string* Find(const std::string& key) const;
   // Checks the document and, with `store`, merges it; on a fault `problem` says why.

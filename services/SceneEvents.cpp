@@ -1,14 +1,16 @@
 #include "services/SceneEvents.h"
 
+#include "engine/EngineContext.h"
+
 #include "engine/StateMachine.h"
 
 namespace services {
 
 namespace {
-BroadcastHook& Hook() {
-  static BroadcastHook hook;
-  return hook;
-}
+struct HookSlot {
+  BroadcastHook hook;
+};
+BroadcastHook& Hook() { return EngineContext::Current().Get<HookSlot>().hook; }
 }  // namespace
 
 void SetBroadcastHook(BroadcastHook hook) { Hook() = std::move(hook); }

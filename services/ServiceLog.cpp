@@ -6,10 +6,10 @@
 namespace services {
 
 namespace {
-LogHook& Hook() {
-  static LogHook hook;
-  return hook;
-}
+struct HookSlot {
+  LogHook hook;
+};
+LogHook& Hook() { return EngineContext::Current().Get<HookSlot>().hook; }
 
 void Write(LogLevel level, const std::string& text) {
   if (Hook()) {

@@ -15,10 +15,10 @@ namespace services {
 
 namespace {
 
-std::unique_ptr<ServiceSettings>& Current() {
-  static std::unique_ptr<ServiceSettings> current;
-  return current;
-}
+struct SettingsSlot {
+  std::unique_ptr<ServiceSettings> settings;
+};
+std::unique_ptr<ServiceSettings>& Current() { return EngineContext::Current().Get<SettingsSlot>().settings; }
 
 std::string AssetDir() {
   if (Engine* engine = Engine::Current(); engine && !engine->assetDir().empty()) return engine->assetDir();

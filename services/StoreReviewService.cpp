@@ -8,9 +8,13 @@
 namespace services {
 
 namespace {
-ReviewServiceConfig g_config;
-int64_t g_nextTicket = 1;
-int64_t g_flowsShown = 0;
+// The simulated store's settings and its counters, per engine.
+struct ReviewServiceState {
+  ReviewServiceConfig config;
+  int64_t nextTicket = 1;
+  int64_t flowsShown = 0;
+};
+ReviewServiceState& State() { return EngineContext::Current().Get<ReviewServiceState>(); }
 
 struct NamedCode {
   ReviewErrorCode code;
@@ -40,37 +44,37 @@ std::optional<ReviewErrorCode> ReviewErrorFromName(std::string_view name) {
 }
 
 void SetReviewServiceConfig(const ReviewServiceConfig& config) {
-  g_config = config;
-  g_config.completeAfterFrames = std::max(1, g_config.completeAfterFrames);
+  State().config = config;
+  State().config.completeAfterFrames = std::max(1, State().config.completeAfterFrames);
 }
 
-const ReviewServiceConfig& GetReviewServiceConfig() { return g_config; }
+const ReviewServiceConfig& GetReviewServiceConfig() { return State().config; }
 
 bool ReviewOperation::IsDone() const { return CurrentFrame() >= doneFrame_; }
 
 std::shared_ptr<const ReviewOperation> ReviewServiceClient::RequestReviewFlow() {
   auto op = std::make_shared<ReviewOperation>();
-  op->doneFrame_ = CurrentFrame() + g_config.completeAfterFrames;
-  op->error_ = g_config.requestError;
-  if (op->error_ == ReviewErrorCode::NoError) op->info_ = ReviewInfo{g_nextTicket++};
+  op->doneFrame_ = CurrentFrame() + State().config.completeAfterFrames;
+  op->error_ = State().config.requestError;
+  if (op->error_ == ReviewErrorCode::NoError) op->info_ = ReviewInfo{State().nextTicket++};
   return op;
 }
 
 std::shared_ptr<const ReviewOperation> ReviewServiceClient::LaunchReviewFlow(const std::optional<ReviewInfo>& info) {
   auto op = std::make_shared<ReviewOperation>();
-  op->doneFrame_ = CurrentFrame() + g_config.completeAfterFrames;
+  op->doneFrame_ = CurrentFrame() + State().config.completeAfterFrames;
   if (!info) {
     op->error_ = ReviewErrorCode::InvalidRequest;
   } else {
-    op->error_ = g_config.launchError;
+    op->error_ = State().config.launchError;
   }
   if (op->error_ == ReviewErrorCode::NoError) {
-    ++g_flowsShown;
+    ++State().flowsShown;
     LogInfo("Store review: the store's review flow is shown");
   }
   return op;
 }
 
-int64_t ReviewServiceClient::FlowsShown() { return g_flowsShown; }
+int64_t ReviewServiceClient::FlowsShown() { return State().flowsShown; }
 
 }  // namespace services

@@ -61,7 +61,7 @@ CampaignReport RunCampaign(const CampaignOptions& options) {
   engine.SetSeed(options.seed);
   ConfigureServicesForRun({options.settings, options.ads, options.analytics});
   services::EnsureServiceObject(engine.scene());
-  auto* levels = StudioBrisko::LevelManager::Instance;
+  StudioBrisko::LevelManager* levels = StudioBrisko::LevelManager::Instance;
   if (!levels) throw FightSetupError("the game services did not start (no LevelManager)");
   PlayerBot bot(engine, options.seed);
   engine.SetInputDriver(&bot);

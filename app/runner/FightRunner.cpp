@@ -31,17 +31,19 @@
 std::string DefaultLevelPath() { return Resources::Path("levels/arena.json"); }
 
 void RegisterGameTypes() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  // Engine first: its types (UI, camera, state machines) are the ones others build on.
-  RegisterEngineTypes();
-  RegisterPhysicsTypes();
-  RegisterServicesTypes();
-  RegisterFightTypes();
-  RegisterCameraTypes();
-  RegisterGestureTypes();
-  RegisterPropsTypes();
+  // Once per process, whichever thread gets here first (fights may start on several).
+  static const bool registered = [] {
+    // Engine first: its types (UI, camera, state machines) are the ones others build on.
+    RegisterEngineTypes();
+    RegisterPhysicsTypes();
+    RegisterServicesTypes();
+    RegisterFightTypes();
+    RegisterCameraTypes();
+    RegisterGestureTypes();
+    RegisterPropsTypes();
+    return true;
+  }();
+  (void)registered;
 }
 
 namespace {
@@ -83,7 +85,7 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
   }
   // The persistent service object a game's first scene would bring.
   services::EnsureServiceObject(engine_->scene());
-  if (auto* lm = StudioBrisko::LevelManager::Instance; lm && lm->Level == 0) lm->Level = options_.levelNumber;
+  if (StudioBrisko::LevelManager* lm = StudioBrisko::LevelManager::Instance; lm && lm->Level == 0) lm->Level = options_.levelNumber;
 
   if (options_.input == "idle") {
     // No input at all.
@@ -184,6 +186,13 @@ void FightSession::Note(const std::string& line) {
 void FightSession::Observe() {
   const double dt = engine_->clock().deltaTime;
   for (auto& f : fighters_) {
+    const RagdollCharacter* body = f.body;
+    if (!body) {
+      if (!f.gone) Note(f.stats.name + " is gone");
+      f.gone = true;
+      f.stats.dead = true;  // health and lying time stay as last seen
+      continue;
+    }
     // The bar's value overshoots below zero on the last hit; health itself ends at
     // zero, and every report (timeline, JSON, trace) shows that same value.
     f.stats.health = std::max(HealthOf(f.hits), 0.0f);
@@ -197,8 +206,8 @@ void FightSession::Observe() {
     f.stats.dead = dead;
     // Lying: fallen over by the fighter's own rule, or down. A downed fighter is a
     // limp ragdoll whose frame routine no longer updates its fall flag.
-    if (f.body->Fall || dead) f.stats.lyingSeconds += dt;
-    for (GameObject* part : f.body->PlayerParts)
+    if (body->Fall || dead) f.stats.lyingSeconds += dt;
+    for (GameObject* part : body->PlayerParts)
       if (part && !Finite(part->transform())) finite_ = false;
   }
 }
@@ -207,17 +216,19 @@ void FightSession::WriteTrace() {
   if (!trace_) return;
   const std::string t = Fixed(engine_->clock().time, 4);
   for (const auto& f : fighters_) {
-    const auto& parts = f.body->PlayerParts;
+    const RagdollCharacter* fighter = f.body;
+    if (!fighter) continue;  // destroyed: no pose to write
+    const auto& parts = fighter->PlayerParts;
     GameObject* pelvis = parts.size() > 1 ? parts[1] : nullptr;
     GameObject* body = parts.size() > 0 ? parts[0] : nullptr;
     const Vector3 p = pelvis ? pelvis->transform().position() : Vector3(0);
     const float bodyY = body ? body->transform().position().y : 0.0f;
     const float facingZ = pelvis ? pelvis->transform().forward().z : 0.0f;
-    const Vector3 com = f.body->COM;
+    const Vector3 com = fighter->COM;
     trace_ << t << ',' << f.stats.name << ',' << Fixed(p.x, 5) << ',' << Fixed(p.y, 5) << ',' << Fixed(p.z, 5) << ','
            << Fixed(bodyY, 5) << ',' << Fixed(com.x, 5) << ',' << Fixed(com.y, 5) << ',' << Fixed(com.z, 5) << ','
-           << Fixed(facingZ, 5) << ',' << (f.body->Fall ? 1 : 0) << ',' << (f.body->Falling ? 1 : 0) << ','
-           << (f.body->WalkF ? 1 : 0) << ',' << (f.body->WalkB ? 1 : 0) << ',' << Fixed(f.stats.health, 5) << ','
+           << Fixed(facingZ, 5) << ',' << (fighter->Fall ? 1 : 0) << ',' << (fighter->Falling ? 1 : 0) << ','
+           << (fighter->WalkF ? 1 : 0) << ',' << (fighter->WalkB ? 1 : 0) << ',' << Fixed(f.stats.health, 5) << ','
            << (f.stats.dead ? 1 : 0) << ',' << (f.hits && f.hits->receiveHit ? 1 : 0) << '\n';
   }
 }
@@ -231,16 +242,18 @@ void FightSession::StartPoseTrace() {
       "LowerRightLeg", "RightFoot",    "UpperLeftLeg",  "LowerLeftLeg", "LeftFoot",
       "ComMarker",     "ComPointer",   "CameraRig",     "LowerRightArm", "LowerLeftArm"};
   for (const auto& f : fighters_) {
+    const RagdollCharacter* fighter = f.body;
+    if (!fighter) continue;
     PoseTraceRig rig{f.stats.name, f.stats.tag, {}};
-    const auto& parts = f.body->PlayerParts;
+    const auto& parts = fighter->PlayerParts;
     for (size_t i = 0; i < parts.size() && i < RagdollCharacter::kPartCount; ++i)
       rig.parts.emplace_back(kRoles[i], parts[i]);
     auto add = [&](const char* role, Rigidbody* rb) {
       rig.parts.emplace_back(role, rb ? rb->gameObject() : nullptr);
     };
-    add("Head", f.body->Head);
-    add("RightHand", f.body->RightHand);
-    add("LeftHand", f.body->LeftHand);
+    add("Head", fighter->Head);
+    add("RightHand", fighter->RightHand);
+    add("LeftHand", fighter->LeftHand);
     rigs.push_back(std::move(rig));
   }
   poses_ = std::make_unique<PoseTraceWriter>(engine_->scene(), posesFile_, std::move(rigs));

@@ -101,12 +101,14 @@ class FightSession {
   FightReport Report() const;
 
   // Fighters of the level, in creation order.
+  // A fighter destroyed during the fight reads as none here and counts as down.
   struct Fighter {
-    GameObject* object = nullptr;
-    RagdollCharacter* body = nullptr;
-    HitController* hits = nullptr;
+    Handle<GameObject> object;
+    Handle<RagdollCharacter> body;
+    Handle<HitController> hits;
     FighterStats stats;
     bool wasDead = false;
+    bool gone = false;
   };
   const std::vector<Fighter>& fighters() const { return fighters_; }
   static float HealthOf(const HitController* h);

@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "combat/HitController.h"
+#include "engine/RandomDraws.h"
 #include "fighter/RagdollCharacter.h"
 
 PlayerBot::PlayerBot(Engine& engine, uint64_t seed) : engine_(engine), rng_(seed * 0x9E3779B97F4A7C15ull + 17) {}
 
-float PlayerBot::Uniform(float a, float b) {
-  std::uniform_real_distribution<float> d(a, b);
-  return d(rng_);
-}
+float PlayerBot::Uniform(float a, float b) { return random_draws::FloatBetween(rng_, a, b); }
 
 namespace {
 bool Dead(GameObject* o) {
@@ -52,7 +50,7 @@ void PlayerBot::Poll(InputFrame& next, double time, long long) {
       // In reach: wind up one of the four strikes.
       {
         static const KeyCode kStrikes[] = {KeyCode::E, KeyCode::Q, KeyCode::C, KeyCode::Z};
-        strikeKey_ = kStrikes[std::uniform_int_distribution<int>(0, 3)(rng_)];
+        strikeKey_ = kStrikes[random_draws::IntInclusive(rng_, 0, 3)];
       }
       mode_ = Mode::WindUp;
       modeUntil_ = time + Uniform(holdMin, holdMax);

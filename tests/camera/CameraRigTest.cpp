@@ -50,17 +50,16 @@ class CameraControllerTest : public ::testing::Test {
 };
 
 TEST_F(CameraControllerTest, FirstEnableLocksCursorAndTakesMainCamera) {
-  CursorState::lockState = CursorState::kNone;
-  CursorState::visible = true;
   EXPECT_EQ(cc->distance, 10.0f);
   EXPECT_EQ(cc->smoothness, 0.15f);
   EXPECT_TRUE(cc->rotateCamera);
   EXPECT_EQ(cc->minAngle, -45.0f);
   EXPECT_EQ(cc->maxAngle, -10.0f);
   EXPECT_EQ(cc->successCameraSpeed, 30.0f);
+  EXPECT_EQ(CursorState::Current().lockState, CursorState::kNone) << "each engine starts unlocked";
   Step();
-  EXPECT_EQ(CursorState::lockState, 1);
-  EXPECT_FALSE(CursorState::visible);
+  EXPECT_EQ(CursorState::Current().lockState, CursorState::kLocked);
+  EXPECT_FALSE(CursorState::Current().visible);
   EXPECT_EQ(cc->camera(), cam);
 }
 

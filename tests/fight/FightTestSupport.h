@@ -29,8 +29,11 @@ class StickDriver : public InputDriver {
 class FightScene {
  public:
   // A level of the asset folder ("arena.json").
-  explicit FightScene(const std::string& level) {
+  // `beforeLoad` runs once the engine exists, before the level: settings such as
+  // the remote values belong to the engine and are read as the level starts.
+  explicit FightScene(const std::string& level, const std::function<void()>& beforeLoad = {}) {
     Init();
+    if (beforeLoad) beforeLoad();
     engine_->LoadLevel(std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + level);
   }
   // A level document held in memory (it may use the asset folder's templates).

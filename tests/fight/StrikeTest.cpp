@@ -288,12 +288,11 @@ TEST_F(StrikeTest, RemoteDamageDecidesHowManyHitsAFighterTakes) {
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.what);
-    RemoteConfig::GetInstance().Clear();
-    if (c.key) {
+    FightScene s("arena.json", [&] {
+      if (!c.key) return;
       Json doc = {{"tag", "t"}, {"data", {{"keys", {c.key}}, {"values", {c.value}}}}};
       RemoteConfig::GetInstance().Init(doc.dump());
-    }
-    FightScene s("arena.json");
+    });
     s.Run(0.2);
     HitController* ph = s.Hits("Player");
     HitController* eh = s.Hits("Enemy");

@@ -17,15 +17,8 @@ constexpr const char* kMaxReached = "Pooler: Can't Spawn, max. instances reached
 
 class PoolerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PoolerPool::ObjectPool.reset();
-    PoolerPool::current = nullptr;
-    spark = engine.scene().CreateObject("Spark");
-  }
-  void TearDown() override {
-    PoolerPool::ObjectPool.reset();
-    PoolerPool::current = nullptr;
-  }
+  // Each test's engine starts with no pools.
+  void SetUp() override { spark = engine.scene().CreateObject("Spark"); }
 
   // A pool action as a machine would run it: initialise once, then enter.
   PoolerPool& MakePool(const std::string& name, int initial, bool grow, int max, bool init = true) {
@@ -58,8 +51,8 @@ class PoolerTest : public ::testing::Test {
 TEST_F(PoolerTest, FillingCreatesInactiveCopiesAtTheRoot) {
   PoolerPool& p = MakePool("sparks", 3, false, 0);
   EXPECT_TRUE(p.finished());
-  ASSERT_EQ(PoolerPool::current, &p);
-  const Pooler& pool = PoolerPool::ObjectPool->at("sparks");
+  ASSERT_EQ(PoolerPool::current(), &p);
+  const Pooler& pool = PoolerPool::ObjectPool()->at("sparks");
   ASSERT_EQ(pool.thePool.size(), 3u);
   EXPECT_EQ(pool.theinstance, spark);
   for (GameObject* o : pool.thePool) {
@@ -96,7 +89,7 @@ TEST_P(PoolerGrowthTest, SpawnsWithoutReturns) {
   EXPECT_EQ(static_cast<int>(got.size()), c.expectHandedOut);
   EXPECT_EQ(failures, c.expectFailures);
   EXPECT_EQ(log.Count(kMaxReached), c.expectFailures);
-  EXPECT_EQ(PoolerPool::ObjectPool->at("sparks").thePool.size(), got.size());
+  EXPECT_EQ(PoolerPool::ObjectPool()->at("sparks").thePool.size(), got.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,15 +137,15 @@ TEST_F(PoolerTest, DuplicateNameLeavesTheFirstPoolAlone) {
   EXPECT_TRUE(log.Contains("Pooler: Same pool exists, choose unique names for pools"));
   EXPECT_TRUE(second.samepoolexists);
   EXPECT_EQ(engine.scene().objects().size(), before);
-  EXPECT_EQ(PoolerPool::ObjectPool->at("sparks").thePool.size(), 2u);
-  EXPECT_FALSE(PoolerPool::ObjectPool->at("sparks").Growth);
+  EXPECT_EQ(PoolerPool::ObjectPool()->at("sparks").thePool.size(), 2u);
+  EXPECT_FALSE(PoolerPool::ObjectPool()->at("sparks").Growth);
 }
 
 TEST_F(PoolerTest, InitialisingEmptiesTheRegistry) {
   MakePool("sparks", 2, false, 0);
   MakePool("smoke", 1, false, 0, /*init=*/true);
-  EXPECT_EQ(PoolerPool::ObjectPool->count("sparks"), 0u);
-  EXPECT_EQ(PoolerPool::ObjectPool->count("smoke"), 1u);
+  EXPECT_EQ(PoolerPool::ObjectPool()->count("sparks"), 0u);
+  EXPECT_EQ(PoolerPool::ObjectPool()->count("smoke"), 1u);
 }
 
 TEST_F(PoolerTest, MissingTemplateOrNameIsReported) {
@@ -166,7 +159,7 @@ TEST_F(PoolerTest, MissingTemplateOrNameIsReported) {
     a.OnEnter();
     EXPECT_TRUE(a.finished());
     EXPECT_TRUE(log.Contains("Pooler: Prefab to Pool or Name of the Pool is empty."));
-    EXPECT_TRUE(PoolerPool::ObjectPool->empty());
+    EXPECT_TRUE(PoolerPool::ObjectPool()->empty());
   }
 }
 
@@ -194,7 +187,7 @@ TEST_F(PoolerTest, SpawnFailuresLogAndStoreNone) {
 
 TEST_F(PoolerTest, DestroyPoolRemovesObjectsAndName) {
   MakePool("sparks", 3, false, 0);
-  std::vector<Handle<GameObject>> objs = PoolerPool::ObjectPool->at("sparks").thePool;
+  std::vector<Handle<GameObject>> objs = PoolerPool::ObjectPool()->at("sparks").thePool;
   {
     LogCapture log;
     PoolerDestroyPool d;
@@ -203,13 +196,13 @@ TEST_F(PoolerTest, DestroyPoolRemovesObjectsAndName) {
     d.OnEnter();
     EXPECT_TRUE(d.finished());
     EXPECT_TRUE(log.Contains("Pooler: No Such Pool, try using variables for pools names to avoid mistyping."));
-    EXPECT_EQ(PoolerPool::ObjectPool->size(), 1u);
+    EXPECT_EQ(PoolerPool::ObjectPool()->size(), 1u);
   }
   PoolerDestroyPool d;
   d.Reset();
   d.NameOfThePool.SetConstant("sparks");
   d.OnEnter();
-  EXPECT_EQ(PoolerPool::ObjectPool->count("sparks"), 0u);
+  EXPECT_EQ(PoolerPool::ObjectPool()->count("sparks"), 0u);
   std::vector<int> ids;
   for (GameObject* o : objs) {
     EXPECT_TRUE(o->pendingDestroy());
@@ -222,8 +215,8 @@ TEST_F(PoolerTest, DestroyPoolRemovesObjectsAndName) {
 
 TEST_F(PoolerTest, ObjectsDestroyedByTheSceneAreNeverHandedOut) {
   MakePool("sparks", 2, false, 0);
-  GameObject* first = PoolerPool::ObjectPool->at("sparks").thePool[0];
-  GameObject* second = PoolerPool::ObjectPool->at("sparks").thePool[1];
+  GameObject* first = PoolerPool::ObjectPool()->at("sparks").thePool[0];
+  GameObject* second = PoolerPool::ObjectPool()->at("sparks").thePool[1];
   Destroy(first);
   engine.RunFrame();
   EXPECT_EQ(Spawn("sparks"), second);
@@ -309,8 +302,8 @@ TEST(PoolerRegistryTest, ActionsAreListedUnderPoolerWithTheirHelp) {
     action->OnEnter();  // without a machine or values: logs at most, finishes
     EXPECT_TRUE(action->finished());
   }
-  PoolerPool::ObjectPool.reset();
-  PoolerPool::current = nullptr;
+  PoolerPool::ObjectPool().reset();
+  PoolerPool::current() = nullptr;
 }
 
 }  // namespace

@@ -20,10 +20,6 @@ class PropsLevelTest : public ::testing::Test {
     engine.SetInputDriver(&input);
     engine.LoadLevel(Resources::Path("levels/props.json"));
   }
-  void TearDown() override {
-    PoolerPool::ObjectPool.reset();
-    PoolerPool::current = nullptr;
-  }
   GameObject* Find(const char* name) { return engine.scene().Find(name); }
 
   Engine engine;
@@ -74,20 +70,20 @@ TEST_F(PropsLevelTest, FloatersRiseClickAndPush) {
 TEST_F(PropsLevelTest, HitEffectsArePooledSpawnedAndGivenBack) {
   LogCapture log;
   engine.RunFrame();
-  ASSERT_TRUE(PoolerPool::ObjectPool);
-  ASSERT_EQ(PoolerPool::ObjectPool->count("hits"), 1u);
-  const Pooler& pool = PoolerPool::ObjectPool->at("hits");
+  ASSERT_TRUE(PoolerPool::ObjectPool());
+  ASSERT_EQ(PoolerPool::ObjectPool()->count("hits"), 1u);
+  const Pooler& pool = PoolerPool::ObjectPool()->at("hits");
   EXPECT_EQ(pool.thePool.size(), 3u);
 
   int most = 0;
   engine.onFrameEnd = [&] {
     int active = 0;
-    for (GameObject* o : PoolerPool::ObjectPool->at("hits").thePool) active += o->activeSelf();
+    for (GameObject* o : PoolerPool::ObjectPool()->at("hits").thePool) active += o->activeSelf();
     most = std::max(most, active);
   };
   engine.RunGameSeconds(6.0);
   engine.onFrameEnd = nullptr;
-  const Pooler& after = PoolerPool::ObjectPool->at("hits");
+  const Pooler& after = PoolerPool::ObjectPool()->at("hits");
   // A spark lives 1.2 s and one is spawned every 0.5 s: three in use at most,
   // each given back by its own machine, so the pool never needs to grow.
   EXPECT_EQ(after.thePool.size(), 3u);
