@@ -21,6 +21,9 @@ std::atomic<LogLevel>& CurrentMinimum() {
   static std::atomic<LogLevel> level{LogLevel::Info};
   return level;
 }
+// The innermost capture of this thread, if any.
+thread_local LogCapture* t_capture = nullptr;
+
 const char* LevelName(LogLevel level) {
   switch (level) {
     case LogLevel::Info: return "info";
@@ -32,6 +35,10 @@ const char* LevelName(LogLevel level) {
 }  // namespace
 
 void Log::Write(LogLevel level, std::string_view message, const GameObject* context) {
+  if (LogCapture* capture = t_capture) {
+    capture->entries_.push_back({level, std::string(message), context ? context->name : std::string()});
+    return;
+  }
   if (static_cast<int>(level) < static_cast<int>(CurrentMinimum().load())) return;
   LogEntry entry{level, std::string(message), context ? context->name : std::string()};
   std::lock_guard<std::recursive_mutex> lock(SinkMutex());
@@ -59,15 +66,9 @@ Log::Sink Log::SetSink(Sink sink) {
   return previous;
 }
 
-LogCapture::LogCapture() : previousLevel_(Log::MinimumLevel()) {
-  previous_ = Log::SetSink([this](const LogEntry& e) { entries_.push_back(e); });
-  Log::SetMinimumLevel(LogLevel::Info);
-}
+LogCapture::LogCapture() : outer_(t_capture) { t_capture = this; }
 
-LogCapture::~LogCapture() {
-  Log::SetSink(std::move(previous_));
-  Log::SetMinimumLevel(previousLevel_);
-}
+LogCapture::~LogCapture() { t_capture = outer_; }
 
 bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostic log: information, warning and error lines with an optional context
-// object. Goes to stderr unless a sink is installed (tests capture it with LogCapture).
+// object. Goes to stderr unless a sink is installed (one for the process); a
+// LogCapture takes the lines of its own thread (tests, quiet operations).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@ class Log {
   static Sink SetSink(Sink sink);
 };
 
-// Captures every log line while alive (all levels), then restores the previous sink.
+// Captures every log line written on the calling thread while alive (all
+// levels); lines of other threads go on to the sink. Captures nest: the
+// innermost one gets the lines.
 class LogCapture {
  public:
   LogCapture();
@@ -48,7 +51,7 @@ class LogCapture {
   void Clear() { entries_.clear(); }
 
  private:
+  friend class Log;
   std::vector<LogEntry> entries_;
-  Log::Sink previous_;
-  LogLevel previousLevel_;
+  LogCapture* outer_;
 };

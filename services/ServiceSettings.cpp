@@ -15,8 +15,10 @@ namespace services {
 
 namespace {
 
+// The settings of this engine's run and the problems of the asset they came from.
 struct SettingsSlot {
   std::unique_ptr<ServiceSettings> settings;
+  std::vector<std::string> loadProblems;
 };
 std::unique_ptr<ServiceSettings>& Current() { return EngineContext::Current().Get<SettingsSlot>().settings; }
 
@@ -137,10 +139,7 @@ ServiceSettings ParseServiceSettings(const std::string& text, const std::string&
 
 namespace {
 // Problems of the asset as it was loaded, for CheckServiceSettings.
-std::vector<std::string>& LoadProblems() {
-  static std::vector<std::string> problems;
-  return problems;
-}
+std::vector<std::string>& LoadProblems() { return EngineContext::Current().Get<SettingsSlot>().loadProblems; }
 
 // Reads services.json into the settings of this run, keeping its problems.
 void LoadNow(bool log) {
