@@ -1,10 +1,10 @@
 #pragma once
 // The physics world: bodies, joints, ignored shape pairs, and the step.
 //
-// One Step(dt) runs `substeps` solver steps of dt / substeps each (default 4:
-// with 2 the test ragdoll neither stands nor takes a shove; 4 costs about
-// 130 us per fighter per step with 8 solver iterations; see
-// bench/physics_bench.cpp for the cost). After a step, contactEvents() lists the
+// One Step(dt) runs `substeps` solver steps of dt / substeps each (default 4,
+// with 8 solver iterations: fewer substeps with more iterations pass the tests
+// but let the fighters' joints give way under blows; bench/README.md has the
+// figures of each budget). After a step, contactEvents() lists the
 // shape pairs that began touching (once per touching episode; triggers never)
 // and brokenJoints() the joints that broke. Deterministic: the same calls in the
 // same order give the same results, bit for bit.
