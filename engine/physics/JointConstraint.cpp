@@ -11,6 +11,10 @@
 // settles at a deflection t / k, and any spring is stable.
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/physics/internal/PhysicsInternal.h"
 
 namespace physics {
@@ -56,8 +60,71 @@ JointConstraint::JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joi
   refreshLocalFrames();
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// One sequential-impulse update of a two-sided row (joint rows; contacts use
+// Bullet's own one-sided update), four lanes at a time: the Debian build of
+// Bullet has no vector paths, and this update is a third of a fight's time.
+// Lane 3 of Bullet's vectors is padding: masked out of sums and updates.
+inline __m128 Load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }  // not 16-byte aligned in this build
+
+btScalar ResolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_deltaLinearVelocity)),
+                                   _mm_mul_ps(Load(c.m_relpos1CrossNormal), Load(a.m_deltaAngularVelocity))),
+                        _mm_add_ps(_mm_mul_ps(Load(c.m_contactNormal2), Load(b.m_deltaLinearVelocity)),
+                                   _mm_mul_ps(Load(c.m_relpos2CrossNormal), Load(b.m_deltaAngularVelocity))));
+  v = _mm_and_ps(v, xyz);
+  __m128 shuffled = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+  __m128 sums = _mm_add_ps(v, shuffled);
+  shuffled = _mm_movehl_ps(shuffled, sums);
+  sums = _mm_add_ss(sums, shuffled);
+  const btScalar jv = _mm_cvtss_f32(sums);
+
+  const btScalar applied = c.m_appliedImpulse;
+  btScalar delta = c.m_rhs - applied * c.m_cfm - jv * c.m_jacDiagABInv;
+  const btScalar sum = applied + delta;
+  if (sum < c.m_lowerLimit) {
+    delta = c.m_lowerLimit - applied;
+    c.m_appliedImpulse = c.m_lowerLimit;
+  } else if (sum > c.m_upperLimit) {
+    delta = c.m_upperLimit - applied;
+    c.m_appliedImpulse = c.m_upperLimit;
+  } else {
+    c.m_appliedImpulse = sum;
+  }
+  const __m128 d = _mm_and_ps(_mm_set1_ps(delta), xyz);
+  if (a.m_originalBody) {
+    _mm_storeu_ps(a.m_deltaLinearVelocity.m_floats,
+                 _mm_add_ps(Load(a.m_deltaLinearVelocity),
+                            _mm_mul_ps(_mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_invMass)),
+                                       _mm_mul_ps(d, Load(a.m_linearFactor)))));
+    _mm_storeu_ps(a.m_deltaAngularVelocity.m_floats,
+                 _mm_add_ps(Load(a.m_deltaAngularVelocity),
+                            _mm_mul_ps(Load(c.m_angularComponentA), _mm_mul_ps(d, Load(a.m_angularFactor)))));
+  }
+  if (b.m_originalBody) {
+    _mm_storeu_ps(b.m_deltaLinearVelocity.m_floats,
+                 _mm_add_ps(Load(b.m_deltaLinearVelocity),
+                            _mm_mul_ps(_mm_mul_ps(Load(c.m_contactNormal2), Load(b.m_invMass)),
+                                       _mm_mul_ps(d, Load(b.m_linearFactor)))));
+    _mm_storeu_ps(b.m_deltaAngularVelocity.m_floats,
+                 _mm_add_ps(Load(b.m_deltaAngularVelocity),
+                            _mm_mul_ps(Load(c.m_angularComponentB), _mm_mul_ps(d, Load(b.m_angularFactor)))));
+  }
+  return delta * (btScalar(1) / c.m_jacDiagABInv);
+}
+#endif
+
+}  // namespace
+
 void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
                                   const btContactSolverInfo& infoGlobal) {
+#if defined(__SSE2__)
+  // Bullet chooses its row functions again when a solve starts; this runs after.
+  setConstraintRowSolverGeneric(&ResolveRow);
+#endif
   btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, infoGlobal);
   // Bullet has set each row up as  dLambda = D (b - J v) - cfm lambda  with
   // D = 1 / K. A soft row of softness gamma needs D' = 1 / (K + gamma) and
