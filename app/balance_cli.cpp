@@ -43,8 +43,8 @@ const char* kUsage =
     "  --shard I/N         runs only the I-th (1..N) of N equal slices of the seeds\n"
     "  --csv FILE          the summary as CSV, one row per swept value\n"
     "  --plot FILE.png     win rate per side against the swept value, and fight lengths\n"
-    "  --isolate           each fight in a child process: a crash ends only that fight and is\n"
-    "                      reported with its seed (slower to start)\n"
+    "  --isolate           each fight in a child process instead of a thread: a crash ends only\n"
+    "                      that fight and is reported with its seed (slower to start)\n"
     "  Exit code 0; 1 when a fight crashed or went non-finite; 2 for bad options or files.\n";
 
 

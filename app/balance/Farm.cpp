@@ -21,8 +21,6 @@
 namespace balance {
 
 FightRecord RunFightJob(const FightJob& job) {
-  // Every fight starts from an empty store, as a fresh run of the game would.
-  RemoteConfig::GetInstance().Clear();
   FightOptions options;
   options.level = job.level;
   options.seed = job.seed;
@@ -31,6 +29,7 @@ FightRecord RunFightJob(const FightJob& job) {
   options.settings = job.settingsFile;
   options.settingValues = job.settingValues;
   FightSession session(options);
+  // The session's engine is the one running on this thread: its store is this fight's.
   const auto store = RemoteConfig::GetInstance().variables;
   FightRecord record = RecordFromReport(session.Run());
   record.settings = store;
@@ -39,9 +38,9 @@ FightRecord RunFightJob(const FightJob& job) {
 }
 
 FarmMode DefaultFarmMode() {
-  // The remote store, the hit observer and the service singletons are still one
-  // per process, so two engines in one process would see each other's state.
-  return FarmMode::Processes;
+  // Every engine keeps its run's state (remote store, services, input, pools) in
+  // its own context, so engines side by side on threads never meet.
+  return FarmMode::Threads;
 }
 
 namespace {
