@@ -11,20 +11,12 @@
 #include "CliRunner.h"
 
 using cli_test::CliResult;
+using cli_test::ReadJsonLines;
 using cli_test::RunProgram;
 using cli_test::ScratchDir;
 using Json = nlohmann::json;
 
 namespace {
-
-std::vector<Json> ReadJsonLines(const std::string& path) {
-  std::vector<Json> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) out.push_back(Json::parse(line));
-  return out;
-}
 
 class CampaignCli : public ::testing::Test {
  protected:

@@ -8,6 +8,9 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace cli_test {
 
@@ -58,5 +61,15 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// Every non-empty line of a JSON-lines file (analytics, pose traces), parsed.
+inline std::vector<nlohmann::json> ReadJsonLines(const std::string& path) {
+  std::vector<nlohmann::json> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+  return out;
+}
 
 }  // namespace cli_test

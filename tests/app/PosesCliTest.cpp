@@ -19,19 +19,11 @@ class PosesCli : public ::testing::Test {
   std::string Asset(const std::string& rel) { return std::string(RAGBRAWL_ASSET_DIR) + "/" + rel; }
 };
 
-std::vector<nlohmann::json> ReadLines(const std::string& path) {
-  std::vector<nlohmann::json> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
-
 TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
   const std::string poses = (dir.path() / "arena.jsonl").string();
   const CliResult r = Run("fight --input idle --seconds 1 --poses " + poses);
   ASSERT_EQ(r.code, 0) << r.err;
-  const auto lines = ReadLines(poses);
+  const auto lines = ReadJsonLines(poses);
   ASSERT_EQ(lines.size(), 60u);  // one line per rendered frame of 1/60 s
 
   // The arena's two fighters: thirteen bodies each (the head included; the hands
