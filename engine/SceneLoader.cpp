@@ -211,9 +211,26 @@ class SceneBuilder {
       ctx_.Push("components");
       const Json& arr = j["components"];
       if (!arr.is_array()) Fail("array expected");
+      // Merging, the n-th listed component of a type goes into the n-th one of that
+      // type the object had before this list (two state machines listed for a
+      // template instance are two machines, not one written twice).
+      std::vector<Component*> before;
+      if (merge)
+        for (const auto& c : o->components()) before.push_back(c.get());
+      std::map<std::string, size_t> seen;
       for (size_t i = 0; i < arr.size(); ++i) {
         ctx_.Push(i);
-        ApplyComponent(o, arr[i], merge);
+        Component* into = nullptr;
+        if (merge && arr[i].is_object() && arr[i].contains("type") && arr[i]["type"].is_string()) {
+          const std::string type = arr[i]["type"].get<std::string>();
+          size_t n = seen[type]++;
+          for (Component* c : before)
+            if (c->GetTypeInfo().IsA(type) && n-- == 0) {
+              into = c;
+              break;
+            }
+        }
+        ApplyComponent(o, arr[i], into);
         ctx_.Pop();
       }
       ctx_.Pop();
@@ -250,7 +267,8 @@ class SceneBuilder {
     }
   }
 
-  void ApplyComponent(GameObject* o, const Json& j, bool merge) {
+  // Reads one component document into `into`, or into a new component when null.
+  void ApplyComponent(GameObject* o, const Json& j, Component* into) {
     if (!j.is_object()) Fail("component object expected");
     if (!j.contains("type") || !j["type"].is_string()) Fail("component needs a \"type\"");
     const std::string typeName = j["type"].get<std::string>();
@@ -259,7 +277,7 @@ class SceneBuilder {
       ctx_.Push("type");
       Fail("unknown component '" + typeName + "'");
     }
-    Component* c = merge ? o->GetComponent(typeName) : nullptr;
+    Component* c = into;
     if (!c) {
       if (!info->addTo) {
         ctx_.Push("type");

@@ -279,23 +279,51 @@ void RagdollCharacter::SetGravity(bool value) {
 void RagdollCharacter::ShowCharacterPose() {
   if (rig_.resolved()) modes_.ShowCharacterPose();
 }
+namespace {
+RagdollCharacter::SpecialMoveObserver& SpecialMoveObserverSlot() {
+  static RagdollCharacter::SpecialMoveObserver observer;
+  return observer;
+}
+void ReportSpecialMove(RagdollCharacter& fighter, const char* move) {
+  if (const auto& observer = SpecialMoveObserverSlot()) observer(fighter, move);
+}
+}  // namespace
+
+RagdollCharacter::SpecialMoveObserver RagdollCharacter::SetSpecialMoveObserver(SpecialMoveObserver observer) {
+  SpecialMoveObserver previous = std::move(SpecialMoveObserverSlot());
+  SpecialMoveObserverSlot() = std::move(observer);
+  return previous;
+}
+
 void RagdollCharacter::deneme1() {
-  if (rig_.resolved()) specialMoves_.QuickPunch();
+  if (!rig_.resolved()) return;
+  ReportSpecialMove(*this, "deneme1");
+  specialMoves_.QuickPunch();
 }
 void RagdollCharacter::deneme2() {
-  if (rig_.resolved()) specialMoves_.JumpingKick();
+  if (!rig_.resolved()) return;
+  ReportSpecialMove(*this, "deneme2");
+  specialMoves_.JumpingKick();
 }
 void RagdollCharacter::deneme3() {
-  if (rig_.resolved()) specialMoves_.DoubleLegKick();
+  if (!rig_.resolved()) return;
+  ReportSpecialMove(*this, "deneme3");
+  specialMoves_.DoubleLegKick();
 }
 void RagdollCharacter::deneme4() {
-  if (rig_.resolved()) specialMoves_.SpinKick();
+  if (!rig_.resolved()) return;
+  ReportSpecialMove(*this, "deneme4");
+  specialMoves_.SpinKick();
 }
 void RagdollCharacter::deneme6() {
-  if (rig_.resolved()) specialMoves_.SomersaultKick();
+  if (!rig_.resolved()) return;
+  ReportSpecialMove(*this, "deneme6");
+  specialMoves_.SomersaultKick();
 }
 void RagdollCharacter::deneme7() {
-  if (rig_.resolved()) specialMoves_.Headbutt();
+  if (!rig_.resolved()) return;
+  ReportSpecialMove(*this, "deneme7");
+  specialMoves_.Headbutt();
 }
 void RagdollCharacter::changeMotionBlur(float newValue) {
   if (rig_.resolved()) specialMoves_.Spin(newValue);

@@ -18,6 +18,7 @@
 //   10 ComMarker, 11 ComPointer (optional), 12 CameraRig (optional),
 //   13 LowerRightArm, 14 LowerLeftArm.
 // `JointParts` 0..9 are the joints of the table entries 0..9; 10 and 11 those of the forearms.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,10 @@ class RagdollCharacter : public FighterLink {
   void ShowCharacterPose();
 
   // --- Special moves (no fifth move) and their tween update callbacks.
+  // Told of every special move a fighter starts (the operation's name), for
+  // fight reports and tools; returns the observer it replaces.
+  using SpecialMoveObserver = std::function<void(RagdollCharacter&, const char* move)>;
+  static SpecialMoveObserver SetSpecialMoveObserver(SpecialMoveObserver observer);
   void deneme1();
   void deneme2();
   void deneme3();

@@ -100,6 +100,11 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
   }
   engine_->SetInputDriver(driver_.get());
   previousObserver_ = Hand::SetHitObserver([this](const LandedHit& hit) { OnHit(hit); });
+  previousMoveObserver_ = RagdollCharacter::SetSpecialMoveObserver([this](RagdollCharacter& f, const char* move) {
+    const std::string name = f.gameObject()->name;
+    specialMoves_.push_back({engine_->clock().time, name, move});
+    Note(name + " special move " + move);
+  });
 
   try {
     if (options_.levelDocument.is_null()) engine_->LoadLevel(options_.level);
@@ -125,6 +130,7 @@ FightSession::FightSession(const FightOptions& options) : options_(options) {
 
 FightSession::~FightSession() {
   Hand::SetHitObserver(std::move(previousObserver_));
+  RagdollCharacter::SetSpecialMoveObserver(std::move(previousMoveObserver_));
   if (engine_) engine_->SetInputDriver(nullptr);
 }
 
@@ -336,6 +342,7 @@ FightReport FightSession::Report() const {
   r.wallSeconds = wallSeconds_;
   r.timeline = timeline_;
   r.hits = hits_;
+  r.specialMoves = specialMoves_;
   return r;
 }
 
@@ -391,6 +398,22 @@ std::string FightReportJson(const FightReport& r) {
     fj["lying_seconds"] = std::round(f.lyingSeconds * 1e6) / 1e6;
     j["fighters"].push_back(std::move(fj));
   }
+  j["hits"] = nlohmann::ordered_json::array();
+  for (const auto& h : r.hits) {
+    nlohmann::ordered_json hj;
+    hj["t"] = std::round(h.t * 1e6) / 1e6;
+    hj["attacker"] = h.attacker;
+    hj["target"] = h.target;
+    hj["part"] = h.part;
+    hj["striker"] = h.striker;
+    // The struck fighter's health after the hit (null when it has no health bar).
+    hj["health"] = std::isfinite(h.health) ? nlohmann::ordered_json(std::round(std::max(h.health, 0.0f) * 1e6) / 1e6)
+                                           : nlohmann::ordered_json();
+    j["hits"].push_back(std::move(hj));
+  }
+  j["special_moves"] = nlohmann::ordered_json::array();
+  for (const auto& m : r.specialMoves)
+    j["special_moves"].push_back({{"t", std::round(m.t * 1e6) / 1e6}, {"fighter", m.fighter}, {"move", m.move}});
   j["finite"] = r.finite;
   j["wall_seconds"] = std::round(r.wallSeconds * 1e4) / 1e4;
   // Names come from files and paths; a byte that is not UTF-8 shows as U+FFFD

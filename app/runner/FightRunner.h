@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +64,11 @@ struct HitEntry {
   float health = 1.0f;  // target's health after the hit
 };
 
+struct SpecialMoveEntry {
+  double t = 0;
+  std::string fighter, move;  // move: the fighter operation, deneme1 .. deneme7
+};
+
 struct FightReport {
   std::string level;
   uint64_t seed = 1;
@@ -77,6 +83,7 @@ struct FightReport {
   double wallSeconds = 0;
   std::vector<std::string> timeline;  // readable lines, in order
   std::vector<HitEntry> hits;         // landed hits, in order
+  std::vector<SpecialMoveEntry> specialMoves;  // special moves started, in order
 };
 
 // Default level, resolved under the asset folder.
@@ -138,10 +145,12 @@ class FightSession {
   bool draw_ = false;
   std::vector<std::string> timeline_;
   std::vector<HitEntry> hits_;
+  std::vector<SpecialMoveEntry> specialMoves_;
   std::chrono::steady_clock::time_point wallStart_;
   double wallSeconds_ = 0;
   int levelLoadsSeen_ = 0;
   Hand::HitObserver previousObserver_;
+  std::function<void(RagdollCharacter&, const char*)> previousMoveObserver_;
 };
 
 namespace services { struct ServiceOptions; }

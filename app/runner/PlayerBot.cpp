@@ -1,14 +1,33 @@
 #include "app/runner/PlayerBot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "combat/HitController.h"
 #include "engine/RandomDraws.h"
 #include "fighter/RagdollCharacter.h"
+#include "gestures/ContinuousJoystickGestureChecker.h"
 
 PlayerBot::PlayerBot(Engine& engine, uint64_t seed) : engine_(engine), rng_(seed * 0x9E3779B97F4A7C15ull + 17) {}
 
 float PlayerBot::Uniform(float a, float b) { return random_draws::FloatBetween(rng_, a, b); }
+
+int PlayerBot::Pick(int count) { return random_draws::IntInclusive(rng_, 0, count - 1); }
+
+bool PlayerBot::StartGesture(double time) {
+  auto* detector = engine_.scene().FindObjectOfType<Nubbly::ContinuousJoystickGestureChecker>();
+  if (!detector || detector->gesturesToDetect.empty()) return false;
+  const auto& gestures = detector->gesturesToDetect;
+  const Nubbly::GestureDefinitionRef& g = gestures[static_cast<size_t>(Pick(static_cast<int>(gestures.size())))];
+  if (!g || g->gesturePath.empty()) return false;
+  gesture_ = g->gesturePath;
+  // Back to the centre afterwards: leaving the last node is what confirms the gesture.
+  gesture_.push_back(Vector2(0, 0));
+  gestureStep_ = 0;
+  mode_ = Mode::Gesture;
+  modeUntil_ = time + nodeSeconds;
+  return true;
+}
 
 namespace {
 bool Dead(GameObject* o) {
@@ -47,10 +66,15 @@ void PlayerBot::Poll(InputFrame& next, double time, long long) {
         next.stick = {toward, 0.0f};
         return;
       }
-      // In reach: wind up one of the four strikes.
+      // In reach: now and then a special move, drawn on the stick ...
+      if (random_draws::UnitFloat(rng_) < gestureChance && StartGesture(time)) {
+        next.stick = gesture_[0];
+        return;
+      }
+      // ... else wind up one of the four strikes.
       {
         static const KeyCode kStrikes[] = {KeyCode::E, KeyCode::Q, KeyCode::C, KeyCode::Z};
-        strikeKey_ = kStrikes[random_draws::IntInclusive(rng_, 0, 3)];
+        strikeKey_ = kStrikes[Pick(4)];
       }
       mode_ = Mode::WindUp;
       modeUntil_ = time + Uniform(holdMin, holdMax);
@@ -76,6 +100,18 @@ void PlayerBot::Poll(InputFrame& next, double time, long long) {
     case Mode::BackOff:
       next.stick = {-toward, 0.0f};
       if (time >= modeUntil_) mode_ = Mode::Approach;
+      return;
+    case Mode::Gesture:
+      if (time >= modeUntil_) {
+        ++gestureStep_;
+        modeUntil_ = time + nodeSeconds;
+      }
+      if (gestureStep_ >= gesture_.size()) {
+        mode_ = Mode::Rest;
+        modeUntil_ = time + Uniform(restMin, restMax);
+        return;
+      }
+      next.stick = gesture_[gestureStep_];
       return;
   }
 }
