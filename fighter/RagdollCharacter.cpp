@@ -6,6 +6,7 @@
 
 #include "combat/HitController.h"
 #include "engine/Engine.h"
+#include "engine/EngineContext.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/VirtualJoystick.h"
@@ -280,9 +281,12 @@ void RagdollCharacter::ShowCharacterPose() {
   if (rig_.resolved()) modes_.ShowCharacterPose();
 }
 namespace {
+// One observer per engine: fights on other threads have their own.
+struct SpecialMoveObserverSlotData {
+  RagdollCharacter::SpecialMoveObserver observer;
+};
 RagdollCharacter::SpecialMoveObserver& SpecialMoveObserverSlot() {
-  static RagdollCharacter::SpecialMoveObserver observer;
-  return observer;
+  return EngineContext::Current().Get<SpecialMoveObserverSlotData>().observer;
 }
 void ReportSpecialMove(RagdollCharacter& fighter, const char* move) {
   if (const auto& observer = SpecialMoveObserverSlot()) observer(fighter, move);
