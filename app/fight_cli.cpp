@@ -38,6 +38,11 @@ const char* kUsage =
     "            blew up; the other figures are then not to be trusted). docs/fight-reports.md\n"
     "            lists every field.\n";
 
+void PrintReport(const FightReport& report, bool json) {
+  if (json) std::cout << FightReportJson(report) << std::endl;
+  else std::cout << FightReportText(report) << std::flush;
+}
+
 // `fight --replay FILE`: the recorded run again, headless.
 int RunRecordedFight(cli::CommandLine& cl, const std::string& path, const FightOptions& given,
                      const std::string& record, bool json) {
@@ -56,9 +61,7 @@ int RunRecordedFight(cli::CommandLine& cl, const std::string& path, const FightO
       progress.Update(frames > 0 ? replay.frame() / frames : 1.0, detail);
     }
     progress.Done();
-    const FightReport report = replay.session().Report();
-    if (json) std::cout << FightReportJson(report) << std::endl;
-    else std::cout << FightReportText(report) << std::flush;
+    PrintReport(replay.session().Report(), json);
   } catch (const RecordingError& e) {
     return cl.Fail(e.what());
   } catch (const FightSetupError& e) {
@@ -113,9 +116,7 @@ int RunFightCommand(int argc, char** argv) {
     }
     if (recorder) recorder->EndFrame(options.frameSeconds);  // the frame that ended the fight
     progress.Done();
-    const FightReport report = session.Report();
-    if (json) std::cout << FightReportJson(report) << std::endl;
-    else std::cout << FightReportText(report) << std::flush;
+    PrintReport(session.Report(), json);
   } catch (const FightSetupError& e) {
     return cl.Fail(e.what());
   } catch (const RecordingError& e) {

@@ -76,7 +76,12 @@ std::vector<Solid> CollectSolids(Scene& scene) {
                                                        : SolidShape::Capsule;
       s.object = o;
       s.fighter = FighterOf(o);
-      if (s.fighter) {
+      // A weapon keeps its own colour while a fighter holds it.
+      bool weapon = false;
+      for (GameObject* p = o; p && p != s.fighter && !weapon; p = p->parent()) weapon = p->tag == "Weapon";
+      if (weapon) {
+        s.color = {0.95f, 0.82f, 0.25f, 1};
+      } else if (s.fighter) {
         auto it = std::find(fighters.begin(), fighters.end(), s.fighter);
         int enemyIndex = 0;
         for (auto f = fighters.begin(); f != it; ++f)

@@ -534,8 +534,11 @@ void Viewer::DrawPanels() {
 
   for (size_t i = 0; i < session_->fighters().size(); ++i) {
     const auto& f = session_->fighters()[i];
-    // Side by side along the top, between the key list and the controls.
-    ImGui::SetNextWindowPos(ImVec2(310 + 310.0f * static_cast<float>(i % 2), 10 + 230.0f * static_cast<float>(i / 2)),
+    // Side by side along the top, between the key list and the controls, when
+    // the window is wide enough; else stacked under the key list.
+    const bool sideBySide = 310 + 310 * 2 <= width_ - 330;
+    ImGui::SetNextWindowPos(sideBySide ? ImVec2(310 + 310.0f * static_cast<float>(i % 2), 10 + 230.0f * static_cast<float>(i / 2))
+                                       : ImVec2(10, 90 + 26.0f * static_cast<float>(i)),
                             ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(300, 0), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowCollapsed(!options_.openPanels, ImGuiCond_FirstUseEver);

@@ -108,3 +108,27 @@ TEST(ViewerScene, EveryFighterPartIsDrawnInItsFightersColour) {
   EXPECT_GE(unowned, 1);
   EXPECT_FALSE(FighterColor("Player", 0) == FighterColor("Enemy", 0));
 }
+
+TEST(ViewerScene, AWeaponKeepsItsColourInAFightersHand) {
+  FightOptions options;
+  options.level = "assets/levels/weapons.json";
+  options.input = "bot";
+  FightSession session(options);
+  GameObject* bat = session.engine().scene().Find("Bat");
+  ASSERT_NE(bat, nullptr);
+  bool held = false;
+  for (int i = 0; i < 600 && !held; ++i) {
+    session.Step();
+    held = FighterOf(bat) != nullptr;
+  }
+  ASSERT_TRUE(held) << "the bot never picked the bat up";
+  int batSolids = 0;
+  for (const Solid& s : CollectSolids(session.engine().scene()))
+    for (GameObject* p = s.object; p; p = p->parent())
+      if (p == bat) {
+        ++batSolids;
+        EXPECT_FALSE(s.color == FighterColor(s.fighter->tag, 0)) << s.object->name;
+        break;
+      }
+  EXPECT_EQ(batSolids, 2);  // handle and tip
+}
