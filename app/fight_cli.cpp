@@ -17,7 +17,7 @@ namespace {
 const char* kUsage =
     "usage: ragbrawl fight [--level FILE] [--seed N] [--seconds MAX] [--input bot|idle|FILE]\n"
     "                      [--trace FILE] [--poses FILE] [--after S] [--settings FILE] [--ads FILE]\n"
-    "                      [--analytics FILE] [--json]\n"
+    "                      [--analytics FILE] [--record FILE | --replay FILE] [--json]\n"
     "                      [--log info|warning|error]\n"
     "  Runs the level (default assets/levels/arena.json) in headless frames of 1/60 s until MAX\n"
     "  seconds of game time (default 120, at most 86400) or S seconds (--after, default 2) after\n"
