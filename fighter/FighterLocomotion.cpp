@@ -19,7 +19,7 @@ namespace {
 // complete body.
 GameObject* MarkerOf(GameObject* o) {
   auto* fighter = o ? o->GetComponent<RagdollCharacter>() : nullptr;
-  return fighter && fighter->rig().resolved() ? fighter->rig().Object(RagdollCharacter::kComMarker) : nullptr;
+  return fighter && fighter->rig().usable() ? fighter->rig().Object(RagdollCharacter::kComMarker) : nullptr;
 }
 
 }  // namespace

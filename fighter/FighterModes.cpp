@@ -33,7 +33,7 @@ void FighterModes::AlignPlayer() {
   // fighter) has nothing to align with: the player stays where it is.
   auto* playerFighter = f_.player ? f_.player->GetComponent<RagdollCharacter>() : nullptr;
   auto* enemyFighter = f_.enemy ? f_.enemy->GetComponent<RagdollCharacter>() : nullptr;
-  if (!playerFighter || !enemyFighter || !playerFighter->rig().resolved() || !enemyFighter->rig().resolved()) return;
+  if (!playerFighter || !enemyFighter || !playerFighter->rig().usable() || !enemyFighter->rig().usable()) return;
   GameObject* playerBody = playerFighter->rig().Object(RagdollCharacter::kBody);
   GameObject* enemyBody = enemyFighter->rig().Object(RagdollCharacter::kBody);
   const Vector3 e = enemyBody->transform().position();

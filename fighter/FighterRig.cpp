@@ -89,6 +89,21 @@ std::optional<RigProblem> FighterRig::Resolve(const RagdollCharacter& f) {
     slot.object = slot.joint->gameObject();
     slot.body = slot.object->GetComponent<Rigidbody>();
   }
+  aliveCount_ = 0;
+  auto watch = [this](GameObject* o) {
+    if (!o) return;
+    for (int k = 0; k < aliveCount_; ++k)
+      if (alive_[static_cast<size_t>(k)] == o) return;
+    alive_[static_cast<size_t>(aliveCount_++)] = o;
+  };
+  for (const PartSlot& p : parts_) watch(p.object);
+  for (const JointSlot& j : joints_) watch(j.object);
   resolved_ = true;
   return std::nullopt;
+}
+
+bool FighterRig::Intact() const {
+  for (int k = 0; k < aliveCount_; ++k)
+    if (!alive_[static_cast<size_t>(k)]) return false;
+  return true;
 }

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/Handle.h"
+
 class Collider;
 class ConfigurableJoint;
 class GameObject;
@@ -47,6 +49,12 @@ class FighterRig {
   // Returns the problem otherwise and leaves the rig unresolved.
   std::optional<RigProblem> Resolve(const RagdollCharacter& fighter);
   bool resolved() const { return resolved_; }
+  // Every part taken over at Resolve still exists. A part destroyed on its own
+  // (the fighter is normally destroyed whole) leaves the body incomplete.
+  bool Intact() const;
+  void Invalidate() { resolved_ = false; }
+  // Resolved and intact: safe to reach into, from this fighter or another.
+  bool usable() const { return resolved_ && Intact(); }
 
   // Body part by role (PlayerParts index); optional roles may give null.
   GameObject* Object(int role) const { return parts_[static_cast<size_t>(role)].object; }
@@ -71,6 +79,9 @@ class FighterRig {
     Rigidbody* body = nullptr;
   };
   std::array<PartSlot, kPartCount> parts_{};
+  // The same objects as handles (each once), to notice one that was destroyed.
+  std::array<Handle<GameObject>, kPartCount + kJointCount> alive_{};
+  int aliveCount_ = 0;
   std::array<JointSlot, kJointCount> joints_{};
   bool resolved_ = false;
 };

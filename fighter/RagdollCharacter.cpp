@@ -119,8 +119,17 @@ void RagdollCharacter::StartFight() { startFight = true; }
 
 // --- Frame routine.
 
+bool RagdollCharacter::BodyUsable() {
+  if (!rig_.resolved()) return false;
+  if (rig_.Intact()) return true;
+  Log::Warning("RagdollCharacter on " + gameObject()->name + ": a body part was destroyed; the fighter stays inert",
+               gameObject());
+  rig_.Invalidate();
+  return false;
+}
+
 void RagdollCharacter::Update() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   GameObject& self = *gameObject();
 
   // 1. The camera rig trails the upper right arm at a real-time pace.
@@ -217,7 +226,7 @@ void RagdollCharacter::Update() {
 // --- Step routine.
 
 void RagdollCharacter::FixedUpdate() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   if (!canKick && !(hitController && hitController->dead)) locomotion_.LegsMoving();
   strikes_.GripNearbyWeapon();
 }
@@ -225,60 +234,60 @@ void RagdollCharacter::FixedUpdate() {
 // --- Operations, each done by its job (nothing to do on an incomplete body).
 
 void RagdollCharacter::Calculate_COM() {
-  if (rig_.resolved()) balance_.CalculateCom();
+  if (BodyUsable()) balance_.CalculateCom();
 }
 void RagdollCharacter::Balance() {
-  if (rig_.resolved()) balance_.Balance();
+  if (BodyUsable()) balance_.Balance();
 }
 void RagdollCharacter::StandUping() {
-  if (rig_.resolved()) balance_.StandUp();
+  if (BodyUsable()) balance_.StandUp();
 }
 void RagdollCharacter::PlayerRotation() {
-  if (rig_.resolved()) locomotion_.Rotation();
+  if (BodyUsable()) locomotion_.Rotation();
 }
 void RagdollCharacter::PlayerMovement() {
-  if (rig_.resolved()) locomotion_.Movement();
+  if (BodyUsable()) locomotion_.Movement();
 }
 void RagdollCharacter::PlayerCrouch() {
-  if (rig_.resolved()) locomotion_.Crouch();
+  if (BodyUsable()) locomotion_.Crouch();
 }
 void RagdollCharacter::LegsMoving() {
-  if (rig_.resolved()) locomotion_.LegsMoving();
+  if (BodyUsable()) locomotion_.LegsMoving();
 }
 void RagdollCharacter::PlayerPunch() {
-  if (rig_.resolved()) strikes_.Punch();
+  if (BodyUsable()) strikes_.Punch();
 }
 void RagdollCharacter::PlayerKick() {
-  if (rig_.resolved()) strikes_.Kick();
+  if (BodyUsable()) strikes_.Kick();
 }
 void RagdollCharacter::PlayerPunchingRightFSM() {
-  if (rig_.resolved()) strikes_.RequestRightPunch();
+  if (BodyUsable()) strikes_.RequestRightPunch();
 }
 void RagdollCharacter::PlayerPunchingLefttFSM() {
-  if (rig_.resolved()) strikes_.RequestLeftPunch();
+  if (BodyUsable()) strikes_.RequestLeftPunch();
 }
 void RagdollCharacter::PlayerKickingLefttFSM() {
-  if (rig_.resolved()) strikes_.RequestLeftKick();
+  if (BodyUsable()) strikes_.RequestLeftKick();
 }
 void RagdollCharacter::PlayerKickingRighttFSM() {
-  if (rig_.resolved()) strikes_.RequestRightKick();
+  if (BodyUsable()) strikes_.RequestRightKick();
 }
 GameObject* RagdollCharacter::GetClosestWeapon(Transform* fromThis) { return strikes_.ClosestWeapon(fromThis); }
 HandContact* RagdollCharacter::getHandContactComponent() { return strikes_.RightHandContact(); }
 void RagdollCharacter::ActivateRagdoll() {
-  if (rig_.resolved()) modes_.ActivateRagdoll();
+  if (BodyUsable()) modes_.ActivateRagdoll();
 }
 void RagdollCharacter::DeactivateRagdoll() {
-  if (rig_.resolved()) modes_.DeactivateRagdoll();
+  if (BodyUsable()) modes_.DeactivateRagdoll();
 }
 void RagdollCharacter::AlignPlayer() {
-  if (rig_.resolved()) modes_.AlignPlayer();
+  if (BodyUsable()) modes_.AlignPlayer();
 }
 void RagdollCharacter::SetGravity(bool value) {
-  if (rig_.resolved()) modes_.SetGravity(value);
+  if (BodyUsable()) modes_.SetGravity(value);
 }
 void RagdollCharacter::ShowCharacterPose() {
-  if (rig_.resolved()) modes_.ShowCharacterPose();
+  if (BodyUsable()) modes_.ShowCharacterPose();
 }
 namespace {
 // One observer per engine: fights on other threads have their own.
@@ -300,40 +309,40 @@ RagdollCharacter::SpecialMoveObserver RagdollCharacter::SetSpecialMoveObserver(S
 }
 
 void RagdollCharacter::deneme1() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   ReportSpecialMove(*this, "deneme1");
   specialMoves_.QuickPunch();
 }
 void RagdollCharacter::deneme2() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   ReportSpecialMove(*this, "deneme2");
   specialMoves_.JumpingKick();
 }
 void RagdollCharacter::deneme3() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   ReportSpecialMove(*this, "deneme3");
   specialMoves_.DoubleLegKick();
 }
 void RagdollCharacter::deneme4() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   ReportSpecialMove(*this, "deneme4");
   specialMoves_.SpinKick();
 }
 void RagdollCharacter::deneme6() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   ReportSpecialMove(*this, "deneme6");
   specialMoves_.SomersaultKick();
 }
 void RagdollCharacter::deneme7() {
-  if (!rig_.resolved()) return;
+  if (!BodyUsable()) return;
   ReportSpecialMove(*this, "deneme7");
   specialMoves_.Headbutt();
 }
 void RagdollCharacter::changeMotionBlur(float newValue) {
-  if (rig_.resolved()) specialMoves_.Spin(newValue);
+  if (BodyUsable()) specialMoves_.Spin(newValue);
 }
 void RagdollCharacter::changeMotionBlur2(float newValue) {
-  if (rig_.resolved()) specialMoves_.Flip(newValue);
+  if (BodyUsable()) specialMoves_.Flip(newValue);
 }
 
 // --- Reflection.

@@ -225,6 +225,8 @@ class RagdollCharacter : public FighterLink {
 
  private:
   void BuildPresets();
+  // The checked body is there and whole (a destroyed part makes the fighter inert).
+  bool BodyUsable();
 
   FighterRig rig_;
   FighterBalance balance_{*this, rig_};

@@ -138,5 +138,24 @@ TEST(FighterRig, ShippedFightersPassTheCheck) {
   }
 }
 
+// A body part destroyed on its own in the middle of a fight: that fighter goes
+// inert (it cannot balance an incomplete body), the other fights on.
+TEST(FighterRig, APartDestroyedMidFightLeavesThatFighterInertAndTheFightRunsOn) {
+  LogCapture log;
+  FightScene s("arena.json");
+  s.driver.stick = Vector2(1, 0);
+  s.Run(1.0);
+  RagdollCharacter* enemy = s.Fighter("Enemy");
+  RagdollCharacter* player = s.Fighter("Player");
+  Destroy(enemy->Part(RagdollCharacter::kLowerLeftArm));
+  s.Run(2.0);
+  EXPECT_FALSE(enemy->rig().resolved());
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "a body part was destroyed"));
+  EXPECT_TRUE(player->rig().resolved());
+  const Vector3 before = player->COM;
+  s.Run(0.5);
+  EXPECT_NE(player->COM, before) << "the player's frame routine still runs";
+}
+
 }  // namespace
 }  // namespace fight_test
