@@ -53,7 +53,7 @@ FightRecord RecordFromReport(const FightReport& report) {
   r.seed = report.seed;
   r.winner = report.winner;
   if (report.winner) r.outcome = Outcome::Win;
-  else if (report.decidedSeconds >= 0) r.outcome = Outcome::Draw;
+  else if (report.draw || report.decidedSeconds >= 0) r.outcome = Outcome::Draw;
   else r.outcome = Outcome::Undecided;
   r.length = Micro(report.decidedSeconds >= 0 ? report.decidedSeconds : report.simSeconds);
   r.simSeconds = Micro(report.simSeconds);
@@ -62,6 +62,7 @@ FightRecord RecordFromReport(const FightReport& report) {
   for (const auto& f : report.fighters)
     r.fighters.push_back({f.name, f.tag, f.hitsLanded, f.hitsTaken, Micro(f.lyingSeconds), f.knockOuts});
   for (const auto& h : report.hits) r.hits.push_back({Micro(h.t), h.attacker, h.target, h.part, h.striker});
+  for (const auto& m : report.specialMoves) r.specialMoves.push_back({Micro(m.t), m.fighter, m.move});
   return r;
 }
 

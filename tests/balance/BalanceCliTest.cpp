@@ -114,6 +114,14 @@ TEST_F(BalanceCli, FortyFightsGiveTheSameSummaryAndRecordsOnOneOrEightWorkers) {
   EXPECT_EQ(seeds.size(), 40u);
   EXPECT_EQ(*seeds.begin(), 1u);
   EXPECT_EQ(recordHits, landed);
+
+  // The bot draws gestures now and then: forty fights include special moves, and
+  // the summary counts what the records list.
+  int64_t moves = 0, recordMoves = 0;
+  for (const auto& [k, v] : a["special_moves"].items()) moves += v.get<int64_t>();
+  for (const Json& r : ra) recordMoves += static_cast<int64_t>(r["special_moves"].size());
+  EXPECT_GT(moves, 0);
+  EXPECT_EQ(moves, recordMoves);
 }
 
 TEST_F(BalanceCli, TwoShardsMergedGiveTheSummaryOfTheWhole) {
