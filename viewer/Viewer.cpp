@@ -174,6 +174,7 @@ void Viewer::Restart() {
     }
   }
   history_.clear();
+  contacts_.clear();
   levelLoadsSeen_ = session_->engine().levelLoadCount();
   SubscribeGestures();
   Vector3 target(0, 1, 2);
@@ -301,6 +302,11 @@ bool Viewer::Frame() {
 void Viewer::AfterGameFrame(float dt) {
   {
     if (onGameFrame) onGameFrame(dt);
+    const double now = session_->engine().clock().time;
+    if (auto* ps = session_->engine().scene().FindSystem<PhysicsSystem>())
+      for (const auto& c : ps->world().contactEvents()) contacts_.push_back({c.point, c.normal, now});
+    while (!contacts_.empty() && (contacts_.front().time < now - 0.5 || contacts_.front().time > now))
+      contacts_.pop_front();
     if (session_->engine().levelLoadCount() != levelLoadsSeen_) {
       // A reload made new objects: the old checker is gone with its listeners.
       levelLoadsSeen_ = session_->engine().levelLoadCount();
@@ -495,11 +501,11 @@ void Viewer::DrawDebug(Renderer& r, const std::vector<Solid>& solids) {
           }
   }
   if (debug_.contacts)
-    if (auto* ps = scene.FindSystem<PhysicsSystem>())
-      for (const auto& c : ps->world().contactEvents()) {
-        r.Line(c.point, c.point + c.normal * 0.3f, {1, 1, 1, 1});
-        r.Line(c.point - Vector3(0.05f, 0, 0), c.point + Vector3(0.05f, 0, 0), {1, 1, 1, 1});
-      }
+    for (const RecentContact& c : contacts_) {
+      r.Line(c.point, c.point + c.normal * 0.3f, {1, 1, 1, 1});
+      r.Line(c.point - Vector3(0.05f, 0, 0), c.point + Vector3(0.05f, 0, 0), {1, 1, 1, 1});
+      r.Line(c.point - Vector3(0, 0, 0.05f), c.point + Vector3(0, 0, 0.05f), {1, 1, 1, 1});
+    }
   r.FlushLines(false);
 }
 

@@ -140,6 +140,12 @@ class Viewer {
     std::vector<float> health, pelvisHeight;
   };
   std::vector<History> history_;
+  // Contacts that began in recent game frames, kept half a second so they can be seen.
+  struct RecentContact {
+    Vector3 point, normal;
+    double time;
+  };
+  std::deque<RecentContact> contacts_;
   void* gestureChecker_ = nullptr;
   uint64_t gestureHandle_ = 0;
   int levelLoadsSeen_ = 0;
