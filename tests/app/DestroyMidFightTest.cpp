@@ -1,0 +1,111 @@
+// Destroying any object that others refer to, in the middle of a real fight,
+// leaves the level running: fighters, weapons, bars, cameras, pools and bridges
+// that named it read it as gone (the sanitizer build catches any stale read).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/runner/FightRunner.h"
+#include "combat/WeaponItem.h"
+#include "engine/Log.h"
+#include "engine/MultiTargetCamera.h"
+#include "props/Pooler.h"
+
+namespace {
+
+using Finder = std::function<GameObject*(Scene&)>;
+
+struct DestroyCase {
+  const char* level;
+  const char* what;
+  Finder find;
+};
+
+GameObject* Tagged(Scene& s, const char* tag) { return s.FindWithTag(tag); }
+
+GameObject* CameraTarget(Scene& s) {
+  auto* camera = s.FindObjectOfType<MultiTargetCamera>();
+  if (!camera) return nullptr;
+  for (Transform* t : camera->targets)
+    if (t) return t->gameObject();
+  return nullptr;
+}
+
+// A weapon once a fighter holds it.
+GameObject* HeldWeapon(Scene& s) {
+  for (WeaponItem* w : s.FindObjectsOfType<WeaponItem>())
+    if (w->taked) return w->gameObject();
+  return nullptr;
+}
+
+GameObject* Pooled(Scene&) {
+  const auto& pools = PoolerPool::ObjectPool();
+  if (!pools) return nullptr;
+  for (const auto& [name, pool] : *pools)
+    for (GameObject* o : pool.thePool)
+      if (o) return o;
+  return nullptr;
+}
+
+GameObject* Plank(Scene& s) {
+  for (GameObject* o : s.objects())
+    if (o->name == "Plank5") return o;
+  return nullptr;
+}
+
+std::string Name(const ::testing::TestParamInfo<DestroyCase>& info) {
+  std::string n = std::string(info.param.level) + "_" + info.param.what;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
+
+class DestroyMidFight : public ::testing::TestWithParam<DestroyCase> {};
+
+TEST_P(DestroyMidFight, TheFightRunsOnAndTheReferenceReadsNone) {
+  const DestroyCase& c = GetParam();
+  RegisterGameTypes();
+  FightOptions o;
+  o.level = std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + c.level + ".json";
+  o.seed = 3;
+  o.input = "bot";
+  o.maxSeconds = 60.0;
+  FightSession session(o);
+  Scene& scene = session.engine().scene();
+
+  // Into the fight first: bars exist, hits have been pooled, weapons picked up.
+  GameObject* victim = nullptr;
+  for (int frame = 0; frame < 60 * 8 && !session.finished(); ++frame) {
+    session.Step();
+    if (frame >= 90 && (victim = c.find(scene))) break;
+  }
+  ASSERT_NE(victim, nullptr) << "the level has no " << c.what << " to destroy";
+  const Handle<GameObject> handle = victim;
+  LogCapture log;  // the level's machines warn, every frame, that the object is gone
+  Destroy(victim);
+  for (int frame = 0; frame < 60 * 3 && session.Step(); ++frame) {
+  }
+  EXPECT_EQ(handle.Get(), nullptr);
+  const FightReport report = session.Report();
+  EXPECT_TRUE(report.finite) << "a pose went to NaN after the destruction";
+  EXPECT_GT(report.frames, 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DestroyMidFight,
+    ::testing::Values(DestroyCase{"arena", "enemy fighter", [](Scene& s) { return Tagged(s, "Enemy"); }},
+                      DestroyCase{"arena", "player fighter", [](Scene& s) { return Tagged(s, "Player"); }},
+                      DestroyCase{"arena", "health bar", [](Scene& s) { return Tagged(s, "Healthbar"); }},
+                      DestroyCase{"arena", "camera target", CameraTarget},
+                      DestroyCase{"boss", "boss fighter", [](Scene& s) { return Tagged(s, "Boss"); }},
+                      DestroyCase{"boss", "health bar", [](Scene& s) { return Tagged(s, "Healthbar"); }},
+                      DestroyCase{"boss", "camera target", CameraTarget},
+                      DestroyCase{"weapons", "held weapon", HeldWeapon},
+                      DestroyCase{"weapons", "enemy fighter", [](Scene& s) { return Tagged(s, "Enemy"); }},
+                      DestroyCase{"weapons", "health bar", [](Scene& s) { return Tagged(s, "Healthbar"); }},
+                      DestroyCase{"weapons", "camera target", CameraTarget},
+                      DestroyCase{"props", "pooled object", Pooled},
+                      DestroyCase{"props", "bridge plank", Plank}),
+    Name);
+
+}  // namespace
