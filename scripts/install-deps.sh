@@ -16,6 +16,12 @@ PACKAGES=(
   libplplot-dev plplot-driver-cairo  # balance plots (PNG through the cairo driver)
 )
 
+# `install-deps.sh --fuzz`: also what `make fuzz` needs (clang with libFuzzer
+# and the sanitizer runtimes).
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-14-dev)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
