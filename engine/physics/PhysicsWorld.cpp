@@ -39,7 +39,11 @@ void WorldState::addJointToWorld(JointState& j) {
   BodyState& bs = j.body->state();
   if (!bs.inWorld) return;
   if (j.frame.connectedBody && !j.frame.connectedBody->state().inWorld) return;
-  btRigidBody& rbA = j.frame.connectedBody ? *j.frame.connectedBody->state().rb : btTypedConstraint::getFixedBody();
+  if (!j.frame.connectedBody && !fixedBody) {
+    fixedBody = std::make_unique<btRigidBody>(btScalar(0), nullptr, nullptr);
+    fixedBody->setMassProps(btScalar(0), btVector3(0, 0, 0));
+  }
+  btRigidBody& rbA = j.frame.connectedBody ? *j.frame.connectedBody->state().rb : *fixedBody;
   j.constraint = std::make_unique<JointConstraint>(rbA, *bs.rb, j);
   dynamics->addConstraint(j.constraint.get(), !j.frame.enableCollision);
   j.inWorld = true;

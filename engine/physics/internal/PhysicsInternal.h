@@ -100,6 +100,12 @@ struct WorldState {
   btScalar substepTime = 0.005f;  // h of the solver step under way
   int nextOrder = 0;
 
+  // What joints anchored to the world hold on to. Bullet's own fixed body is one
+  // per process and every constraint added to it writes its list of constraints,
+  // so worlds stepping on several threads would corrupt it; each world has its
+  // own. Declared first so it outlives every joint and the dynamics world.
+  std::unique_ptr<btRigidBody> fixedBody;
+
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<FilteringDispatcher> dispatcher;
   std::unique_ptr<btBroadphaseInterface> broadphase;
