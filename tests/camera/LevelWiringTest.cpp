@@ -11,6 +11,7 @@
 #include "combat/HealthTarget.h"
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "FrameScriptInput.h"
 
 namespace {
 
@@ -63,5 +64,39 @@ TEST(LevelWiringTest, SoloCameraTrailsThePlayer) {
   EXPECT_LT(Distance(cam.position(), P + cc->offset), 0.5f);
   EXPECT_GT(Dot(cam.forward(), Normalized(P - cam.position())), 0.99f);
 }
+
+// The stick is a screen control: pushed right, the player must walk to the right
+// of the picture (and left for left), whichever side of the fighting line the
+// level's camera watches from.
+class StickMatchesTheScreen : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StickMatchesTheScreen, PushedRightThePlayerWalksRightOnScreen) {
+  for (const float x : {1.0f, -1.0f}) {
+    SCOPED_TRACE(x > 0 ? "stick right" : "stick left");
+    Engine engine;
+    FrameScriptInput input;
+    input.script = [&](InputFrame& f, long long frame) { f.stick = Vector2(frame > 60 ? x : 0.0f, 0.0f); };
+    engine.SetInputDriver(&input);
+    engine.LoadLevel(Resources::Path(std::string("levels/") + GetParam()));
+    engine.RunGameSeconds(1.0);
+    GameObject* player = engine.scene().FindWithTag("Player");
+    ASSERT_NE(player, nullptr);
+    Transform* pelvis = player->transform().Find("Pelvis");
+    ASSERT_NE(pelvis, nullptr);
+    const Vector3 before = pelvis->position();
+    engine.RunGameSeconds(0.8);
+    const Vector3 after = pelvis->position();
+    ASSERT_GT(Distance(before, after), 0.3f) << "the player did not walk";
+    Camera* cam = MainCamera();
+    ASSERT_NE(cam, nullptr);
+    // Both points through the same (final) camera, so a camera that follows the
+    // player does not hide the direction.
+    const float dx = cam->WorldToScreenPoint(after).x - cam->WorldToScreenPoint(before).x;
+    EXPECT_GT(dx * x, 20.0f) << "moved " << dx << " px on screen";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedLevels, StickMatchesTheScreen,
+                         ::testing::Values("arena.json", "boss.json", "weapons.json", "solo.json"));
 
 }  // namespace
