@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
 
@@ -178,6 +180,31 @@ TEST(ConfigurableJoint, ReconnectedJointCapturesTheNewFrame) {
   // The pair now moves as one rigid body: fixed distance, common centre carried on.
   EXPECT_NEAR(glm::length(b->position() - a->position()), 1.0f, 2e-3f);
   EXPECT_NEAR((a->position().y + b->position().y) / 2, 0.25f, 0.01f);
+}
+
+// Worlds run side by side on threads (one engine each). Joints to the world must
+// not share anything between worlds: made and dropped on eight threads at once,
+// every world still holds its bodies where its joints put them.
+TEST(FixedJoint, WorldsOnThreadsKeepTheirJointsToTheWorldApart) {
+  std::vector<float> drift(8, 0.0f);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < drift.size(); ++t) {
+    threads.emplace_back([&drift, t] {
+      World w;
+      std::vector<Body*> bodies;
+      for (int i = 0; i < 8; ++i) bodies.push_back(AddBox(w, {static_cast<float>(i), 1, 0}, 1));
+      for (int round = 0; round < 40; ++round) {
+        std::vector<Joint*> joints;
+        for (Body* b : bodies) joints.push_back(w.CreateJoint(b, JointFrameDesc{}, FixedJointSettings()));
+        w.Step(kStep);
+        for (Joint* j : joints) w.DestroyJoint(j);
+      }
+      for (size_t i = 0; i < bodies.size(); ++i)
+        drift[t] = std::fmax(drift[t], std::fabs(bodies[i]->position().y - 1.0f));
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (float d : drift) EXPECT_LT(d, 0.01f);
 }
 
 }  // namespace
