@@ -27,8 +27,13 @@ fight: configure
 play: build
 	./$(BUILD)/bin/ragbrawl play
 
+# The window tests need a display: without one, the suite runs under a virtual
+# display drawn by Mesa's software OpenGL, so `make test` is the whole suite anywhere
+# (looked up when the tests run, after `deps` has installed Xvfb).
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1; then \
+	  set -x; xvfb-run -a -s "-screen 0 1600x900x24" ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
+	else set -x; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); fi
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAGBRAWL_SANITIZE=ON -DRAGBRAWL_BUILD_BENCH=OFF >/dev/null
