@@ -20,14 +20,8 @@ using StudioBrisko::InAppReviewController;
 
 class AdLifecycle : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    RegisterGameTypes();
-    RemoteConfig::GetInstance().Clear();
-    AdManager::ResetBannerWanted();
-    services::SetAdNetworkConfig(services::AdNetworkConfig());
-    services::SetReviewServiceConfig(services::ReviewServiceConfig());
-  }
-  void TearDown() override { RemoteConfig::GetInstance().Clear(); }
+  // Each test's engine starts with default services: nothing to reset.
+  void SetUp() override { RegisterGameTypes(); }
 
   void Reload() {
     const int loads = engine.levelLoadCount();

@@ -101,11 +101,7 @@ inline void SetRemote(const std::vector<std::pair<std::string, std::string>>& pa
 // An engine on the real asset folder; the remote store starts empty.
 class CombatFixture {
  public:
-  CombatFixture() {
-    RemoteConfig::GetInstance().Clear();
-    engine.SetAssetDir(RAGBRAWL_ASSET_DIR);
-  }
-  ~CombatFixture() { RemoteConfig::GetInstance().Clear(); }
+  CombatFixture() { engine.SetAssetDir(RAGBRAWL_ASSET_DIR); }
   Scene& scene() { return engine.scene(); }
   Engine engine;
 };

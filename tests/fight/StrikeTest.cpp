@@ -31,11 +31,8 @@ float Health(HitController* h) {
   return m ? m->GetFloat("tempValue", -1) : -1;
 }
 
-class StrikeTest : public ::testing::Test {
- protected:
-  void SetUp() override { RemoteConfig::GetInstance().Clear(); }
-  void TearDown() override { RemoteConfig::GetInstance().Clear(); }
-};
+// Each fight's engine starts with an empty remote store.
+class StrikeTest : public ::testing::Test {};
 
 TEST_F(StrikeTest, HeldKeyKeepsTheArmWoundUpAndReleaseThrowsInThatFrame) {
   FightScene s("arena.json");

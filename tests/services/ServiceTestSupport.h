@@ -83,14 +83,11 @@ inline services::ServiceSettings TestSettings() {
 
 // An engine with the persistent service object of the first scene (analytics
 // SDK, level manager, delayed actions), a memory analytics sink and a record of
-// state-machine broadcasts. Process-wide service state is reset around each test.
+// state-machine broadcasts. Service state belongs to the engine, so each test
+// starts from defaults; the hooks into this fixture are removed before it goes.
 class ServiceScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    RemoteConfig::GetInstance().Clear();
-    StudioBrisko::AdManager::ResetBannerWanted();
-    services::SetAdNetworkConfig(services::AdNetworkConfig());
-    services::SetReviewServiceConfig(services::ReviewServiceConfig());
     services::SetServiceSettings(TestSettings());
     sink = std::make_shared<MemorySink>();
     services::SetAnalyticsSink(sink);
