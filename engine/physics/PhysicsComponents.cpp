@@ -323,9 +323,10 @@ void PhysicsSystem::EnsureStatic(Collider* c) {
     return;
   }
   const Transform& t = c->transform();
-  std::vector<physics::ShapeDesc> shapes{c->Shape(t.lossyScale())};
+  // Checked every step: the vector is only made when the shape really changed.
+  const physics::ShapeDesc shape = c->Shape(t.lossyScale());
   if (c->staticBody_) {
-    if (!SameShape(c->staticBody_->shapes()[0], shapes[0])) c->staticBody_->SetShapes(shapes);
+    if (!SameShape(c->staticBody_->shapes()[0], shape)) c->staticBody_->SetShapes({shape});
     const Vector3 p = t.position();
     const Quaternion q = t.rotation();
     if (c->staticBody_->position() != p || c->staticBody_->rotation() != q) c->staticBody_->SetPose(p, q);
@@ -334,7 +335,7 @@ void PhysicsSystem::EnsureStatic(Collider* c) {
     d.isStatic = true;
     d.position = t.position();
     d.rotation = t.rotation();
-    d.shapes = shapes;
+    d.shapes = {shape};
     c->staticBody_ = world_.CreateBody(d);
   }
   c->staticBody_->SetEnabled(c->enabled() && c->gameObject()->activeInHierarchy());
@@ -404,9 +405,16 @@ void PhysicsSystem::SyncBeforeStep() {
 void PhysicsSystem::WriteBack() {
   // Parents before children: a child's world pose is only right once its parent's
   // is. Sorted every step, since the game re-parents bodies (a gripped weapon).
-  std::stable_sort(written_.begin(), written_.end(), [](const auto& a, const auto& b) {
-    return Depth(a.first->gameObject()) < Depth(b.first->gameObject());
-  });
+  // An insertion sort: stable like std::stable_sort (same order), but without its
+  // temporary buffer, and linear on the list that is almost always sorted already.
+  for (size_t i = 1; i < written_.size(); ++i) {
+    const int depth = Depth(written_[i].first->gameObject());
+    size_t j = i;
+    while (j > 0 && depth < Depth(written_[j - 1].first->gameObject())) --j;
+    if (j != i) std::rotate(written_.begin() + static_cast<std::ptrdiff_t>(j),
+                            written_.begin() + static_cast<std::ptrdiff_t>(i),
+                            written_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
   for (auto& [rb, w] : written_) {
     physics::Body* b = rb->body_;
     if (!b || !b->enabled()) continue;
@@ -423,7 +431,10 @@ void PhysicsSystem::Deliver() {
   for (physics::Joint* broken : world_.brokenJoints()) {
     if (auto* j = static_cast<Joint*>(broken->user())) scene_.Destroy(j);
   }
-  const std::vector<physics::ContactEvent> events = world_.contactEvents();
+  // A copy, since handlers may change the world; kept between steps so its room is
+  // reused (taken out of the member while in use, so a nested delivery starts empty).
+  std::vector<physics::ContactEvent> events = std::move(deliverBuffer_);
+  events.assign(world_.contactEvents().begin(), world_.contactEvents().end());
   for (const physics::ContactEvent& e : events) {
     auto* ca = static_cast<Collider*>(const_cast<void*>(e.shapeA));
     auto* cb = static_cast<Collider*>(const_cast<void*>(e.shapeB));
@@ -449,6 +460,8 @@ void PhysicsSystem::Deliver() {
     send(ca, cb, e.normal, -e.relativeVelocity);
     send(cb, ca, -e.normal, e.relativeVelocity);
   }
+  events.clear();
+  deliverBuffer_ = std::move(events);
 }
 
 void PhysicsSystem::FixedStep(float dt) {

@@ -257,4 +257,5 @@ class PhysicsSystem : public SceneSystem {
     Quaternion q;
   };
   std::vector<std::pair<Rigidbody*, Written>> written_;  // bodies in write-back order
+  std::vector<physics::ContactEvent> deliverBuffer_;  // Deliver's copy of the events, reused
 };
