@@ -24,6 +24,7 @@
 #include "app/cli/Progress.h"
 #include "app/runner/FightRunner.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/TextParsing.h"
 
 namespace {

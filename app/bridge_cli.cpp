@@ -20,6 +20,7 @@
 #include "engine/Log.h"
 #include "engine/Module.h"
 #include "engine/physics/Module.h"
+#include "engine/Prelude.h"
 #include "props/HingeDriftProbe.h"
 #include "props/Module.h"
 #include "props/PhysicsSeam.h"

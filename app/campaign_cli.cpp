@@ -9,6 +9,7 @@
 #include "app/runner/Campaign.h"
 #include "app/runner/FightRunner.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 namespace {
 const char* kUsage =

@@ -9,6 +9,7 @@
 
 #include "app/cli/CommandLine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/RemoteConfig.h"
 #include "services/SettingsFile.h"
 #include "services/TextParsing.h"

@@ -11,6 +11,7 @@
 #include "app/runner/Recording.h"
 #include "engine/JsonText.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 namespace {
 

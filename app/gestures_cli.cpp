@@ -17,6 +17,7 @@
 #include "app/cli/CommandLine.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/GestureDefinitionLoader.h"
 #include "gestures/DemoGestureListEntry.h"

@@ -12,6 +12,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 
 namespace {
 

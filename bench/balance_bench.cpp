@@ -13,6 +13,7 @@
 
 #include "app/balance/Farm.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 namespace {
 

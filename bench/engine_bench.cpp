@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/StateMachine.h"
 #include "engine/Module.h"
+#include "engine/Prelude.h"
 
 namespace {
 

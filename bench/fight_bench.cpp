@@ -7,6 +7,7 @@
 #include "app/runner/FightRunner.h"
 #include "engine/Log.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace {

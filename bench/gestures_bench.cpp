@@ -9,6 +9,7 @@
 
 #include "bench/AllocCounter.h"
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/NubblyInput.h"
 

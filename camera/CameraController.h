@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 
 #include "engine/Camera.h"
+#include "engine/Prelude.h"
 
 class CameraController : public Component {
   RB_COMPONENT(CameraController)

@@ -6,6 +6,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/MultiTargetCamera.h"
+#include "engine/Prelude.h"
 
 // Lock and visibility of the pointer cursor as the rigs request them, per engine.
 // The engine keeps no cursor of its own (headless); a viewer applies these.

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
-class MultiTargetCamera;
+namespace rb { class MultiTargetCamera; }
+using rb::MultiTargetCamera;
 
 // The marker that follows a fighter's centre of mass; null when the object is
 // not a fighter or has no marker.

@@ -3,6 +3,7 @@
 #include "camera/CameraController.h"
 #include "camera/CameraTargets.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
 void RegisterCameraTypes() {
   TypeRegistry::Add<CameraController>();

@@ -2,6 +2,7 @@
 // Abstract fighter base kept for the scenes' vocabulary; nothing derives from it.
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
 class CharController : public Component {
   RB_COMPONENT(CharController)

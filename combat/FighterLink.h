@@ -6,6 +6,7 @@
 // folders depend one way only (fighter on combat).
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
 class FighterLink : public Component {
   RB_COMPONENT(FighterLink)

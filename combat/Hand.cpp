@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 // --- Velocity samples.
 

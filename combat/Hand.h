@@ -12,8 +12,10 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
-struct Collision;
+namespace rb { struct Collision; }
+using rb::Collision;
 class HitController;
 class Redirector;
 

@@ -3,6 +3,7 @@
 #include "combat/WeaponItem.h"
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "combat/FighterLink.h"
 
 void HandContact::AttachWeapon(GameObject* _weapon) {

@@ -7,6 +7,7 @@
 // down) -> empty.
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
 class FighterLink;
 

@@ -3,6 +3,7 @@
 #include "combat/HitController.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/RemoteConfig.h"
 
 namespace {

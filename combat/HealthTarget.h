@@ -5,6 +5,7 @@
 // the bar's state machine subtracts on "Reduce Health Bar".
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
 class HealthTarget : public Component {
   RB_COMPONENT(HealthTarget)

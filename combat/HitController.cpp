@@ -6,6 +6,7 @@
 #include "engine/Prefs.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "combat/FighterLink.h"
 
 

@@ -14,10 +14,13 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
-class Collider;
+namespace rb { class Collider; }
+using rb::Collider;
 class FighterLink;
-class Rigidbody;
+namespace rb { class Rigidbody; }
+using rb::Rigidbody;
 
 class HitController : public Component {
   RB_COMPONENT(HitController)

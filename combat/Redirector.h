@@ -3,6 +3,7 @@
 // struck collider to the nearest Redirector to reach the struck fighter.
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
 class HitController;
 class FighterLink;

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 Redirector* WeaponItem::redirector() const { return redirector_; }
 HitController* WeaponItem::hitController() const { return hitController_; }

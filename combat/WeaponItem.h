@@ -8,11 +8,14 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 
-struct Collision;
+namespace rb { struct Collision; }
+using rb::Collision;
 class HitController;
 class Redirector;
-class StateMachineComponent;
+namespace rb { class StateMachineComponent; }
+using rb::StateMachineComponent;
 
 class WeaponItem : public Component {
   RB_COMPONENT(WeaponItem)

@@ -5,6 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
+namespace rb {
+
 namespace {
 // The device: one for the whole process, shared by every engine in it (set it
 // before starting engines on other threads).
@@ -54,3 +56,5 @@ void Screen::Set(int w, int h, float d) {
   App().height = h;
   App().dpi = d;
 }
+
+}  // namespace rb

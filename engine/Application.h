@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace rb {
+
 // Application services: focus, screen, opening URLs (through a handler, never a shell).
 class Application {
  public:
@@ -22,3 +24,5 @@ class Screen {
   static int height();
   static void Set(int width, int height, float dpi);
 };
+
+}  // namespace rb

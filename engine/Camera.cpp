@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 float Camera::EffectiveAspect() const {
   if (aspect > 0) return aspect;
   const int h = Screen::height();
@@ -61,3 +63,5 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
   t.Field("depth", &Camera::depth);
   t.Method("SetFieldOfView", &Camera::SetFieldOfView);
 }
+
+}  // namespace rb

@@ -4,6 +4,8 @@
 // in front of the camera along its view direction.
 #include "engine/GameObject.h"
 
+namespace rb {
+
 class Camera : public Component {
   RB_COMPONENT(Camera)
  public:
@@ -27,3 +29,5 @@ class Camera : public Component {
 
   static void Reflect(TypeBuilder<Camera>& t);
 };
+
+}  // namespace rb

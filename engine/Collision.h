@@ -4,6 +4,8 @@
 
 #include "engine/Math.h"
 
+namespace rb {
+
 class Collider;
 class GameObject;
 class Rigidbody;
@@ -28,3 +30,5 @@ struct Collision {
   int contactCount() const { return static_cast<int>(contacts.size()); }
   const ContactPoint& GetContact(int i) const { return contacts[static_cast<size_t>(i)]; }
 };
+
+}  // namespace rb

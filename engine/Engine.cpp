@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
 
+namespace rb {
+
 // --- Engine
 
 thread_local Engine* Engine::current_ = nullptr;
@@ -201,3 +203,5 @@ GameObject* Instantiate(GameObject* original, const Vector3& position, const Qua
 void Destroy(GameObject* o) { Engine::Get().scene().Destroy(o); }
 void Destroy(Component* c) { Engine::Get().scene().Destroy(c); }
 void DontDestroyOnLoad(GameObject* o) { Engine::Get().scene().DontDestroyOnLoad(o); }
+
+}  // namespace rb

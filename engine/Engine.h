@@ -26,6 +26,8 @@
 #include "engine/Scene.h"
 #include "engine/Time.h"
 
+namespace rb {
+
 // Creates objects from templates or clones of existing objects (see SceneLoader).
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
 GameObject* Instantiate(GameObject* original, const Vector3& position, const Quaternion& rotation,
@@ -138,3 +140,5 @@ class Engine {
   std::string loadRequested_;
   int levelLoads_ = 0;
 };
+
+}  // namespace rb

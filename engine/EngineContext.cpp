@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 size_t EngineContext::NextSlot() {
   static std::atomic<size_t> next{0};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -24,3 +26,5 @@ EngineContext& EngineContext::Current() {
   static thread_local EngineContext detached;
   return detached;
 }
+
+}  // namespace rb

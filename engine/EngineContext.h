@@ -20,6 +20,8 @@
 
 #include "engine/Handle.h"
 
+namespace rb {
+
 class EngineContext {
  public:
   EngineContext() = default;
@@ -96,3 +98,5 @@ class EngineInstance {
   };
   static Stored& Slot() { return EngineContext::Current().Get<Stored>(); }
 };
+
+}  // namespace rb

@@ -6,6 +6,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
+namespace rb {
+
 // --- Transform
 
 Transform* Transform::parent() const { return owner_.parent_ ? &owner_.parent_->transform_ : nullptr; }
@@ -268,3 +270,5 @@ Component* AddComponentForType(GameObject& o, const TypeInfo&, std::unique_ptr<C
   }
   return raw;
 }
+
+}  // namespace rb

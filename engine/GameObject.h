@@ -10,6 +10,8 @@
 #include "engine/Reflection.h"
 #include "engine/Routine.h"
 
+namespace rb {
+
 class Component;
 class GameObject;
 class Scene;
@@ -318,3 +320,5 @@ bool FieldTraits<T*, std::enable_if_t<std::is_base_of_v<Component, T>>>::FromVal
   out = o ? o->GetComponent<T>() : nullptr;
   return true;
 }
+
+}  // namespace rb

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace rb {
+
 namespace {
 // Serials tell tables apart, so a handle from one engine never resolves in another
 // (even one built at the same address after the first was destroyed).
@@ -41,3 +43,5 @@ void HandleTable::Release(const HandleRef& ref) {
   ++s.generation;
   free_.push_back(ref.index);
 }
+
+}  // namespace rb

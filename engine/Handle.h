@@ -36,6 +36,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace rb {
+
 // What a handle stores: which table, which slot, which generation of the slot.
 struct HandleRef {
   uint32_t table = 0;       // serial of the owning table; 0: none
@@ -113,3 +115,5 @@ class Handle {
  private:
   HandleRef ref_;
 };
+
+}  // namespace rb

@@ -2,6 +2,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 namespace {
 struct HapticState {
   int created = 0;
@@ -40,3 +42,5 @@ void HapticFeedback::Reset() {
   State().pulses.clear();
   State().supported = true;
 }
+
+}  // namespace rb

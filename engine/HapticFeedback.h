@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace rb {
+
 class Component;
 
 struct HapticPulse {
@@ -34,3 +36,5 @@ class HapticFeedback {
   // Forgets every recorded call (tests).
   static void Reset();
 };
+
+}  // namespace rb

@@ -5,6 +5,8 @@
 
 #include "engine/EngineContext.h"
 
+namespace rb {
+
 namespace {
 struct InputStore {
   std::bitset<512> held, previous;
@@ -124,3 +126,5 @@ void Input::Reset() {
   s.frame = InputFrame{};
   s.pointerPrev = false;
 }
+
+}  // namespace rb

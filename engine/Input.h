@@ -9,6 +9,8 @@
 
 #include "engine/Math.h"
 
+namespace rb {
+
 class GameObject;
 
 // Key codes with the engine's numbers (letters are their lower-case ASCII codes).
@@ -77,3 +79,5 @@ class Input {
   static std::bitset<kKeys>& Held();
   static std::bitset<kKeys>& Previous();
 };
+
+}  // namespace rb

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace rb {
+
 namespace {
 
 // Finds the first place where arrays and objects nest deeper than the limit,
@@ -93,3 +95,5 @@ bool ParseJsonText(std::string_view text, nlohmann::json& out, JsonTextError& er
   }
   return false;
 }
+
+}  // namespace rb

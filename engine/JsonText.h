@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace rb {
+
 // Deepest nesting of arrays and objects a document may have. The shipped data
 // stays below 20; a hand-written level has no reason to come near this.
 inline constexpr int kMaxJsonDepth = 256;
@@ -92,3 +94,5 @@ std::string JsonToFloating(const nlohmann::json& j, T& out) {
   out = static_cast<T>(d);
   return {};
 }
+
+}  // namespace rb

@@ -6,6 +6,8 @@
 
 #include "engine/GameObject.h"
 
+namespace rb {
+
 namespace {
 // One log for the process: engines on several threads write to it one message
 // at a time (recursive: a sink may log).
@@ -90,3 +92,5 @@ std::vector<std::string> LogCapture::Messages() const {
   for (const auto& e : entries_) out.push_back(e.message);
   return out;
 }
+
+}  // namespace rb

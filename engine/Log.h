@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace rb {
+
 class GameObject;
 
 enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
@@ -55,3 +57,5 @@ class LogCapture {
   std::vector<LogEntry> entries_;
   LogCapture* outer_;
 };
+
+}  // namespace rb

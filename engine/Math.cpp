@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace rb {
+
 Quaternion AngleAxis(float degrees, const Vector3& axis) {
   const float len = glm::length(axis);
   if (len < 1e-9f) return IdentityQuat();
@@ -118,3 +120,5 @@ Vector3 ClampMagnitude(const Vector3& v, float maxLength) {
   const float len = glm::length(v);
   return len > maxLength && len > 0 ? v * (maxLength / len) : v;
 }
+
+}  // namespace rb

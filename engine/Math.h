@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+namespace rb {
+
 using Vector2 = glm::vec2;
 using Vector3 = glm::vec3;
 using Vector4 = glm::vec4;
@@ -87,3 +89,5 @@ inline bool IsFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfin
 inline bool IsFinite(const Quaternion& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
+
+}  // namespace rb

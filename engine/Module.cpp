@@ -10,6 +10,8 @@
 #include "engine/UI.h"
 #include "engine/VirtualJoystick.h"
 
+namespace rb {
+
 void RegisterEngineTypes() {
   // Each engine component type adds its line here.
   TypeRegistry::Add<StateMachineComponent>();
@@ -20,3 +22,5 @@ void RegisterEngineTypes() {
   TypeRegistry::Add<VirtualJoystick>();
   TypeRegistry::Add<SceneReloader>();
 }
+
+}  // namespace rb

@@ -5,6 +5,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 Camera* MultiTargetCamera::camera() const {
   if (Camera* c = targetCamera) return c;
   return GetComponent<Camera>();
@@ -62,3 +64,5 @@ void MultiTargetCamera::Reflect(TypeBuilder<MultiTargetCamera>& t) {
   t.Field("smoothing", &MultiTargetCamera::smoothing).Field("targets", &MultiTargetCamera::targets);
   t.Field("targetCamera", &MultiTargetCamera::targetCamera);
 }
+
+}  // namespace rb

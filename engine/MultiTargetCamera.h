@@ -6,6 +6,8 @@
 
 #include "engine/Camera.h"
 
+namespace rb {
+
 class MultiTargetCamera : public Component {
   RB_COMPONENT(MultiTargetCamera)
  public:
@@ -28,3 +30,5 @@ class MultiTargetCamera : public Component {
   void LateUpdate() override;
   static void Reflect(TypeBuilder<MultiTargetCamera>& t);
 };
+
+}  // namespace rb

@@ -14,6 +14,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
+namespace rb {
+
 namespace {
 struct PrefsStore {
   bool loaded = false;
@@ -113,3 +115,5 @@ void PlayerPrefs::DeleteAll() {
 }
 
 void PlayerPrefs::Reload() { Store().loaded = false; }
+
+}  // namespace rb

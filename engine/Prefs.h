@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+namespace rb {
+
 class PlayerPrefs {
  public:
   static int GetInt(const std::string& key, int defaultValue = 0);
@@ -18,3 +20,5 @@ class PlayerPrefs {
   static void Reload();
   static std::string FilePath();
 };
+
+}  // namespace rb

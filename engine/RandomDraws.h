@@ -4,6 +4,8 @@
 // library (the standard distributions leave their algorithms to the library).
 #include <cstdint>
 
+namespace rb {
+
 namespace random_draws {
 
 // High 64 bits of the 128-bit product a * b.
@@ -57,3 +59,5 @@ float FloatBetween(Generator& g, float a, float b) {
 }
 
 }  // namespace random_draws
+
+}  // namespace rb

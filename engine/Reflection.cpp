@@ -9,6 +9,8 @@
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
 
+namespace rb {
+
 std::string LoadContext::JsonPath() const {
   std::string p;
   for (const auto& s : path_) p += "/" + s;
@@ -225,3 +227,5 @@ bool InvokeMethod(Component& c, std::string_view method, const Value& arg) {
   m->invoke(c, arg);
   return true;
 }
+
+}  // namespace rb

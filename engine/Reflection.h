@@ -24,6 +24,8 @@
 #include "engine/Math.h"
 #include "engine/Value.h"
 
+namespace rb {
+
 class Component;
 class GameObject;
 class Transform;
@@ -563,7 +565,7 @@ const TypeInfo& TypeRegistry::Of() {
 #define RB_COMPONENT(Type)                                                               \
  public:                                                                                 \
   static constexpr const char* kTypeName = #Type;                                        \
-  const TypeInfo& GetTypeInfo() const override { return TypeRegistry::Of<Type>(); }     \
+  const ::rb::TypeInfo& GetTypeInfo() const override { return ::rb::TypeRegistry::Of<Type>(); } \
                                                                                          \
  private:
 
@@ -571,3 +573,5 @@ const TypeInfo& TypeRegistry::Of() {
 bool GetFieldValue(const Component& c, std::string_view field, Value& out);
 bool SetFieldValue(Component& c, std::string_view field, const Value& v);
 bool InvokeMethod(Component& c, std::string_view method, const Value& arg = Value());
+
+}  // namespace rb

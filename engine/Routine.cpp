@@ -6,6 +6,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
+namespace rb {
+
 void Routine::promise_type::unhandled_exception() {
   // A failing routine ends; the frame goes on.
   try {
@@ -110,3 +112,5 @@ size_t RoutineScheduler::count() const {
     if (e.handle && !e.cancelled) ++n;
   return n;
 }
+
+}  // namespace rb

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace rb {
+
 class Component;
 
 enum class WaitKind { None, GameSeconds, RealSeconds, NextFrame, Until };
@@ -100,3 +102,5 @@ class RoutineScheduler {
   std::vector<Entry> entries_;
   bool dirty_ = false;
 };
+
+}  // namespace rb

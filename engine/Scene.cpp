@@ -4,6 +4,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 Scene::Scene(Engine& engine) : engine_(engine) {
   objects_.reserve(256);
   owned_.reserve(256);
@@ -288,3 +290,5 @@ std::vector<GameObject*> Scene::roots() const {
     if (!o->parent_ && !o->pendingDestroy_) out.push_back(o);
   return out;
 }
+
+}  // namespace rb

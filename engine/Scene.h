@@ -12,6 +12,8 @@
 #include "engine/GameObject.h"
 #include "engine/SceneRandom.h"
 
+namespace rb {
+
 class Engine;
 
 // A per-scene service stepped by the engine (physics, tweens, ...).
@@ -138,3 +140,5 @@ std::vector<T*> Scene::FindObjectsOfType() const {
       for (auto* c : o->GetComponents<T>()) out.push_back(c);
   return out;
 }
+
+}  // namespace rb

@@ -11,6 +11,8 @@
 #include "engine/JsonText.h"
 #include "engine/Log.h"
 
+namespace rb {
+
 SceneLoadError::SceneLoadError(std::string file, std::string jsonPath, std::string reason)
     : std::runtime_error(file + (jsonPath.empty() ? "" : ": at " + jsonPath) + ": " + reason),
       file_(std::move(file)), jsonPath_(std::move(jsonPath)), reason_(std::move(reason)) {}
@@ -573,3 +575,5 @@ std::string Resources::Path(const std::string& relative) {
   std::string dir = e ? e->assetDir() : env && *env ? std::string(env) : std::string(RAGBRAWL_ASSET_DIR);
   return dir + "/" + relative;
 }
+
+}  // namespace rb

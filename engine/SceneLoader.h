@@ -18,6 +18,8 @@
 
 #include "engine/Reflection.h"
 
+namespace rb {
+
 class Engine;
 class GameObject;
 class Scene;
@@ -68,3 +70,5 @@ class Resources {
   static GameObject* Load(const std::string& name);  // a template, see SceneLoader::LoadTemplate
   static std::string Path(const std::string& relative);  // absolute path under the asset folder
 };
+
+}  // namespace rb

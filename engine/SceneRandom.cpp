@@ -4,6 +4,8 @@
 
 #include "engine/RandomDraws.h"
 
+namespace rb {
+
 float SceneRandom::Float(float a, float b) {
   if (a > b) std::swap(a, b);
   // 24 random bits map exactly onto [0, 1] with both ends reachable.
@@ -16,3 +18,5 @@ int SceneRandom::Int(int a, int b) {
   if (a > b) std::swap(a, b);
   return random_draws::IntInclusive(gen_, a, b);
 }
+
+}  // namespace rb

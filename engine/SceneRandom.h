@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 
+namespace rb {
+
 class SceneRandom {
  public:
   explicit SceneRandom(uint64_t seed = 1) : gen_(seed) {}
@@ -15,3 +17,5 @@ class SceneRandom {
  private:
   std::mt19937_64 gen_;
 };
+
+}  // namespace rb

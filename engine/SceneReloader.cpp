@@ -4,6 +4,8 @@
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
 
+namespace rb {
+
 void SceneReloader::Reload() { Engine::Get().RequestReload(); }
 
 void SceneReloader::LoadLevel(std::string level) {
@@ -22,3 +24,5 @@ void SceneReloader::LoadLevel(std::string level) {
 void SceneReloader::Reflect(TypeBuilder<SceneReloader>& t) {
   t.Method("Reload", &SceneReloader::Reload).Method("LoadLevel", &SceneReloader::LoadLevel);
 }
+
+}  // namespace rb

@@ -5,6 +5,8 @@
 
 #include "engine/GameObject.h"
 
+namespace rb {
+
 class SceneReloader : public Component {
   RB_COMPONENT(SceneReloader)
  public:
@@ -13,3 +15,5 @@ class SceneReloader : public Component {
   void LoadLevel(std::string level);
   static void Reflect(TypeBuilder<SceneReloader>& t);
 };
+
+}  // namespace rb

@@ -5,6 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
+namespace rb {
+
 namespace {
 
 // The datum sent along with events, shared by the machines of one engine.
@@ -645,3 +647,5 @@ void StateMachineComponent::SetBool(std::string_view n, bool v) { SetVariable(n,
 void StateMachineComponent::SetString(std::string_view n, const std::string& v) { SetVariable(n, Value(v)); }
 void StateMachineComponent::SetObject(std::string_view n, GameObject* v) { SetVariable(n, Value(v)); }
 void StateMachineComponent::SetVector3(std::string_view n, const Vector3& v) { SetVariable(n, Value(v)); }
+
+}  // namespace rb

@@ -34,6 +34,8 @@
 #include "engine/Reflection.h"
 #include "engine/Value.h"
 
+namespace rb {
+
 class StateMachineAction;
 class StateMachineComponent;
 
@@ -186,7 +188,7 @@ class ActionRegistry {
 #define RB_ACTION(Type, Name)                                                                \
  public:                                                                                     \
   static constexpr const char* kActionName = Name;                                           \
-  const ActionTypeInfo& GetActionInfo() const override { return ActionRegistry::Of<Type>(); } \
+  const ::rb::ActionTypeInfo& GetActionInfo() const override { return ::rb::ActionRegistry::Of<Type>(); } \
                                                                                              \
  private:
 
@@ -454,3 +456,5 @@ Json ActionParam<T>::Write(const SaveContext& s) const {
   if constexpr (std::is_same_v<T, Value>) return state_machine_detail::WriteAnyJson(value_, s);
   else return FieldTraits<Stored>::Write(value_, s);
 }
+
+}  // namespace rb

@@ -8,6 +8,8 @@
 #include "engine/StateMachine.h"
 #include "engine/Tween.h"
 
+namespace rb {
+
 namespace sm_actions {
 namespace {
 
@@ -482,7 +484,7 @@ class LogAction : public StateMachineAction {
     Finish();
     const std::string l = level();
     const LogLevel lv = l == "error" ? LogLevel::Error : l == "warning" ? LogLevel::Warning : LogLevel::Info;
-    ::Log::Write(lv, text(), owner());
+    ::rb::Log::Write(lv, text(), owner());
   }
 };
 
@@ -543,3 +545,5 @@ void RegisterBuiltinActions() {
 }
 
 }  // namespace sm_actions
+
+}  // namespace rb

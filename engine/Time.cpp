@@ -2,6 +2,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 static Engine::Clock& ClockRef() { return Engine::Get().clock(); }
 
 float Time::deltaTime() {
@@ -28,3 +30,5 @@ bool Time::inFixedTimeStep() { return ClockRef().inFixedStep; }
 float Random::Float(float a, float b) { return Engine::Get().scene().random().Float(a, b); }
 int Random::Int(int a, int b) { return Engine::Get().scene().random().Int(a, b); }
 float Random::value() { return Engine::Get().scene().random().Value(); }
+
+}  // namespace rb

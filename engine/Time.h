@@ -1,4 +1,6 @@
 #pragma once
+
+namespace rb {
 // Static facades over the engine running on the calling thread: its clock and
 // its scene's random numbers.
 
@@ -29,3 +31,5 @@ class Random {
   static int Int(int a, int b);          // {a, ..., b}, both ends included
   static float value();
 };
+
+}  // namespace rb

@@ -4,6 +4,8 @@
 
 #include "engine/Log.h"
 
+namespace rb {
+
 void ValueTween::Handle::Stop() {
   if (auto s = state_.lock()) s->done = true;
 }
@@ -125,3 +127,5 @@ void TweenSystem::StopAll(GameObject* target) {
   stop(tweens_);
   stop(pending_);
 }
+
+}  // namespace rb

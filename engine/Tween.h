@@ -13,6 +13,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 class ValueTween {
  public:
   struct State;
@@ -48,7 +50,7 @@ struct ValueTween::State {
   float from = 0, to = 0, time = 0;
   double elapsed = 0;
   float value = 0;
-  ::Handle<Component> target;
+  ::rb::Handle<Component> target;
   std::string method;
   std::function<void(float)> fn;
   bool done = false;
@@ -68,3 +70,5 @@ class TweenSystem : public SceneSystem {
   std::vector<std::shared_ptr<ValueTween::State>> tweens_;
   std::vector<std::shared_ptr<ValueTween::State>> pending_;  // started during an update pass
 };
+
+}  // namespace rb

@@ -6,6 +6,8 @@
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
 
+namespace rb {
+
 void FieldTraits<Color>::Read(const Json& j, Color& out, LoadContext& ctx) {
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
@@ -123,3 +125,5 @@ void RegisterUiTypes() {
   TypeRegistry::Add<LineRenderer>();
   TypeRegistry::Add<Canvas>();
 }
+
+}  // namespace rb

@@ -9,6 +9,8 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 
+namespace rb {
+
 // RGBA in [0, 1]. Scene data: [r, g, b], [r, g, b, a] or "#RRGGBB" / "#RRGGBBAA".
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
@@ -134,3 +136,5 @@ class Canvas : public Component {
 };
 
 void RegisterUiTypes();
+
+}  // namespace rb

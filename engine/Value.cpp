@@ -8,6 +8,8 @@
 
 #include "engine/GameObject.h"
 
+namespace rb {
+
 bool Value::AsBool(bool fallback) const {
   switch (kind()) {
     case Kind::Bool: return std::get<bool>(v_);
@@ -116,3 +118,5 @@ const char* Value::KindName(Kind kind) {
   }
   return "?";
 }
+
+}  // namespace rb

@@ -7,6 +7,8 @@
 #include "engine/Handle.h"
 #include "engine/Math.h"
 
+namespace rb {
+
 class GameObject;
 
 class Value {
@@ -49,3 +51,5 @@ class Value {
  private:
   Storage v_;
 };
+
+}  // namespace rb

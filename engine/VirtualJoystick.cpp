@@ -2,6 +2,8 @@
 
 #include "engine/Input.h"
 
+namespace rb {
+
 namespace {
 Vector2 Shape(Vector2 d, float deadZone) {
   const float m = Length(d);
@@ -23,3 +25,5 @@ void VirtualJoystick::Reflect(TypeBuilder<VirtualJoystick>& t) {
   t.Property("vertical", [](const VirtualJoystick& j) { return j.Vertical(); });
   t.Method("ClearDirection", &VirtualJoystick::ClearDirection);
 }
+
+}  // namespace rb

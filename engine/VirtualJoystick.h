@@ -3,6 +3,8 @@
 // input driver's stick (Input::stick()) unless code has set one.
 #include "engine/GameObject.h"
 
+namespace rb {
+
 class VirtualJoystick : public Component {
   RB_COMPONENT(VirtualJoystick)
  public:
@@ -24,3 +26,5 @@ class VirtualJoystick : public Component {
   Vector2 direction_{0, 0};
   bool overridden_ = false;
 };
+
+}  // namespace rb

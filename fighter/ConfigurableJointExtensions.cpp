@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 void ConfigurableJointExtensions::SetTargetRotationLocal(ConfigurableJoint* joint, const Quaternion& targetLocalRotation,
                                                          const Quaternion& startLocalRotation) {

@@ -4,8 +4,10 @@
 // joint's axis and secondary axis (in the jointed body's local space); the target
 // that brings the body from `start` to `target` is J^-1 * (difference) * J.
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 
-class ConfigurableJoint;
+namespace rb { class ConfigurableJoint; }
+using rb::ConfigurableJoint;
 
 class ConfigurableJointExtensions {
  public:

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/FighterParts.h"
 #include "fighter/FighterRig.h"
 #include "fighter/RagdollCharacter.h"

@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/VirtualJoystick.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/ConfigurableJointExtensions.h"
 #include "fighter/FighterParts.h"
 #include "fighter/FighterRig.h"

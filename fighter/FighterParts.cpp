@@ -1,6 +1,7 @@
 #include "fighter/FighterParts.h"
 
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 namespace fighter_parts {
 

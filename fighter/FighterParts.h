@@ -4,8 +4,10 @@
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/Prelude.h"
 
-class ConfigurableJoint;
+namespace rb { class ConfigurableJoint; }
+using rb::ConfigurableJoint;
 
 namespace fighter_parts {
 

@@ -1,6 +1,7 @@
 #include "fighter/FighterRig.h"
 
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace {

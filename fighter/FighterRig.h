@@ -16,12 +16,17 @@
 #include <string>
 
 #include "engine/Handle.h"
+#include "engine/Prelude.h"
 
-class Collider;
-class ConfigurableJoint;
-class GameObject;
+namespace rb { class Collider; }
+using rb::Collider;
+namespace rb { class ConfigurableJoint; }
+using rb::ConfigurableJoint;
+namespace rb { class GameObject; }
+using rb::GameObject;
 class RagdollCharacter;
-class Rigidbody;
+namespace rb { class Rigidbody; }
+using rb::Rigidbody;
 
 // What is wrong with a fighter's tables: the field, the entry (or -1 for the
 // field as a whole) and the reason, e.g. PlayerParts, 3, "needs a Rigidbody".

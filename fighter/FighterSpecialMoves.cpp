@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/ConfigurableJointExtensions.h"
 #include "fighter/FighterRig.h"
 #include "fighter/RagdollCharacter.h"

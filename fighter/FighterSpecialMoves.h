@@ -7,6 +7,7 @@
 // requested strikes whose throws the frame loop completes. Holding the
 // `kickLeft` key when a follow-up is due cancels it.
 #include "engine/Routine.h"
+#include "engine/Prelude.h"
 
 class FighterRig;
 class RagdollCharacter;

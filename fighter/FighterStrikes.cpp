@@ -10,6 +10,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/FighterParts.h"
 #include "fighter/FighterRig.h"
 #include "fighter/RagdollCharacter.h"

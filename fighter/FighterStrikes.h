@@ -7,12 +7,15 @@
 // wound up (flag set). A held key keeps the limb wound up; a request winds up
 // for a random hold and throws by itself. One hold timer serves all four limbs.
 #include "engine/Routine.h"
+#include "engine/Prelude.h"
 
 class FighterRig;
-class GameObject;
+namespace rb { class GameObject; }
+using rb::GameObject;
 class HandContact;
 class RagdollCharacter;
-class Transform;
+namespace rb { class Transform; }
+using rb::Transform;
 
 class FighterStrikes {
  public:

@@ -2,6 +2,7 @@
 
 #include "engine/Input.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace {
 

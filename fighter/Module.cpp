@@ -9,6 +9,7 @@
 #include "combat/Redirector.h"
 #include "combat/WeaponItem.h"
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 #include "fighter/KeyDownAction.h"
 #include "fighter/RagdollCharacter.h"
 

@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/VirtualJoystick.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/FighterParts.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include "engine/VirtualJoystick.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/Prelude.h"
 #include "fighter/FighterBalance.h"
 #include "fighter/FighterLocomotion.h"
 #include "fighter/FighterModes.h"

@@ -8,6 +8,7 @@
 #include "app/runner/FightRunner.h"
 #include "engine/JsonText.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/ServiceLog.h"
 
 namespace fuzz {

@@ -1,6 +1,7 @@
 // Gesture definition files (names, paths, texture paths), then a detector fed
 // with the definitions' own paths.
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "fuzz/FuzzSupport.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/GestureDefinitionLoader.h"

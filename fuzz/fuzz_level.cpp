@@ -2,6 +2,7 @@
 // references, templates and checks) and, when they load, run for a few frames.
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

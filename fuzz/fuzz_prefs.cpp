@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/Prefs.h"
+#include "engine/Prelude.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

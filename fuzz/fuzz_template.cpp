@@ -2,6 +2,7 @@
 // does at run time, then run for a frame.
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

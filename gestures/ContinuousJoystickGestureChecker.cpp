@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureBroadcast.h"
 #include "gestures/NubblyInput.h"
 

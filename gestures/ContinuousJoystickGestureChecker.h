@@ -13,6 +13,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureAssets.h"
 #include "gestures/GestureEvent.h"
 #include "gestures/JoystickGestureDefinition.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "gestures/JoystickGestureDefinition.h"
 #include "gestures/ScreenWidgets.h"
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureDefinitionLoader.h"
 
 namespace Nubbly {
@@ -65,7 +66,7 @@ void GestureAssets::Clear() {
 
 }  // namespace Nubbly
 
-void FieldTraits<Nubbly::GestureDefinitionRef>::Read(const Json& j, Nubbly::GestureDefinitionRef& out,
+void rb::FieldTraits<Nubbly::GestureDefinitionRef>::Read(const Json& j, Nubbly::GestureDefinitionRef& out,
                                                      LoadContext& ctx) {
   if (j.is_null()) {
     out.reset();
@@ -89,7 +90,7 @@ void FieldTraits<Nubbly::GestureDefinitionRef>::Read(const Json& j, Nubbly::Gest
   ThrowWrongType(ctx, "gesture reference \"file#name\", gesture object or null", j);
 }
 
-Json FieldTraits<Nubbly::GestureDefinitionRef>::Write(const Nubbly::GestureDefinitionRef& v, const SaveContext&) {
+Json rb::FieldTraits<Nubbly::GestureDefinitionRef>::Write(const Nubbly::GestureDefinitionRef& v, const SaveContext&) {
   if (!v) return Json();
   const std::string ref = Nubbly::GestureAssets::ReferenceOf(v.get());
   if (!ref.empty()) return ref;
@@ -98,7 +99,7 @@ Json FieldTraits<Nubbly::GestureDefinitionRef>::Write(const Nubbly::GestureDefin
   return Json{{"gestureName", v->gestureName}, {"gestureGroup", v->gestureGroup}, {"gesturePath", path}};
 }
 
-void FieldTraits<std::vector<Nubbly::GestureDefinitionRef>>::Read(const Json& j,
+void rb::FieldTraits<std::vector<Nubbly::GestureDefinitionRef>>::Read(const Json& j,
                                                                   std::vector<Nubbly::GestureDefinitionRef>& out,
                                                                   LoadContext& ctx) {
   if (j.is_string()) {
@@ -119,7 +120,7 @@ void FieldTraits<std::vector<Nubbly::GestureDefinitionRef>>::Read(const Json& j,
   out = std::move(read);
 }
 
-Json FieldTraits<std::vector<Nubbly::GestureDefinitionRef>>::Write(const std::vector<Nubbly::GestureDefinitionRef>& v,
+Json rb::FieldTraits<std::vector<Nubbly::GestureDefinitionRef>>::Write(const std::vector<Nubbly::GestureDefinitionRef>& v,
                                                                    const SaveContext& s) {
   Json a = Json::array();
   for (const auto& d : v) a.push_back(FieldTraits<Nubbly::GestureDefinitionRef>::Write(d, s));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 #include "gestures/JoystickGestureDefinition.h"
 
 namespace Nubbly {
@@ -32,7 +33,7 @@ class GestureAssets {
 }  // namespace Nubbly
 
 template <>
-struct FieldTraits<Nubbly::GestureDefinitionRef> {
+struct rb::FieldTraits<Nubbly::GestureDefinitionRef> {
   static std::string TypeName() { return "JoystickGestureDefinition"; }
   static void Read(const Json& j, Nubbly::GestureDefinitionRef& out, LoadContext& ctx);
   static Json Write(const Nubbly::GestureDefinitionRef& v, const SaveContext&);
@@ -42,7 +43,7 @@ struct FieldTraits<Nubbly::GestureDefinitionRef> {
 
 // A list also accepts the name of a whole gesture file: every gesture in it, in file order.
 template <>
-struct FieldTraits<std::vector<Nubbly::GestureDefinitionRef>> {
+struct rb::FieldTraits<std::vector<Nubbly::GestureDefinitionRef>> {
   static std::string TypeName() { return "array<JoystickGestureDefinition>"; }
   static void Read(const Json& j, std::vector<Nubbly::GestureDefinitionRef>& out, LoadContext& ctx);
   static Json Write(const std::vector<Nubbly::GestureDefinitionRef>& v, const SaveContext& s);

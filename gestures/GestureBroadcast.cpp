@@ -1,6 +1,7 @@
 #include "gestures/GestureBroadcast.h"
 
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace Nubbly {
 

@@ -1,5 +1,6 @@
 #include "gestures/GestureDefinitionLoader.h"
 #include "engine/JsonText.h"
+#include "engine/Prelude.h"
 
 #include <cmath>
 #include <cstring>

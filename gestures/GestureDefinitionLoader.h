@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 #include "gestures/JoystickGestureDefinition.h"
 
 namespace Nubbly {

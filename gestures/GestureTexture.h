@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 
 namespace Nubbly {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "gestures/NubblyInput.h"
 
 namespace Nubbly {

@@ -8,6 +8,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureEvent.h"
 #include "gestures/JoystickGestureDefinition.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
+#include "engine/Prelude.h"
 #include "gestures/DemoGestureListEntry.h"
 #include "gestures/GestureAssets.h"
 #include "gestures/JoystickGestureChecker.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureTexture.h"
 
 namespace Nubbly {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureEvent.h"
 #include "gestures/JoystickGestureChecker.h"
 #include "gestures/ScreenWidgets.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Moves a knob marker to follow the on-screen joystick.
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "gestures/ScreenWidgets.h"
 
 namespace Nubbly {

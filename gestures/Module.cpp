@@ -1,6 +1,7 @@
 #include "gestures/Module.h"
 
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/DemoGestureListEntry.h"
 #include "gestures/GestureBroadcast.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 
 namespace Nubbly::Utilities {
 

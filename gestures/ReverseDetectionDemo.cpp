@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Input.h"
+#include "engine/Prelude.h"
 #include "gestures/DemoGestureListEntry.h"
 
 namespace Nubbly {

@@ -3,6 +3,7 @@
 // picture of each detected gesture, newest second from the top, at most 13 rows
 // (the container's first child included).
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/ScreenWidgets.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/UI.h"
 #include "engine/VirtualJoystick.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureTexture.h"
 
 namespace Nubbly {

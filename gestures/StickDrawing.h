@@ -4,6 +4,7 @@
 // at the rim of the drawn area.
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 
 namespace Nubbly {
 

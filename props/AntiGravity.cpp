@@ -1,6 +1,7 @@
 #include "props/AntiGravity.h"
 
 #include "engine/Input.h"
+#include "engine/Prelude.h"
 #include "props/PhysicsSeam.h"
 
 namespace {

@@ -3,8 +3,10 @@
 // and tumbles, with a short upward push that ignores the ceiling, and the two
 // triggers that start them (a click on the object, the space key).
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
-class Rigidbody;
+namespace rb { class Rigidbody; }
+using rb::Rigidbody;
 
 class AntiGravity : public Component {
   RB_COMPONENT(AntiGravity)

@@ -2,6 +2,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 #include "props/AntiGravity.h"
 #include "props/Pooler.h"
 #include "props/plankton.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The few rigid-body and joint operations the props use, in one place.
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 inline bool IsKinematic(const Rigidbody& rb) { return rb.isKinematic; }
 inline void SetKinematic(Rigidbody& rb, bool on) { rb.isKinematic = on; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 // One pool. An object is free while it is inactive in the hierarchy.
 struct Pooler {

@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "props/PhysicsSeam.h"
 
 namespace Spanwright {

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
-class Rigidbody;
+namespace rb { class Rigidbody; }
+using rb::Rigidbody;
 
 namespace Spanwright {
 

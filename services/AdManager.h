@@ -8,6 +8,7 @@
 
 #include "engine/EngineContext.h"
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "services/AdNetwork.h"
 
 namespace StudioBrisko {

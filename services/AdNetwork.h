@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "services/AdNetworkSettings.h"
 #include "services/StoreReviewService.h"
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/JsonText.h"
+#include "engine/Prelude.h"
 #include "services/AdNetwork.h"
 
 namespace StudioBrisko {

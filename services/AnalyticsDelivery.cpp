@@ -1,6 +1,7 @@
 #include "services/AnalyticsDelivery.h"
 
 #include "engine/EngineContext.h"
+#include "engine/Prelude.h"
 
 #include <cerrno>
 #include <cstring>

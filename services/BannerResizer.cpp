@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 
 namespace StudioBrisko {
 

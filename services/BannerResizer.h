@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 
 namespace StudioBrisko {
 

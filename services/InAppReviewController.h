@@ -7,6 +7,7 @@
 
 #include "engine/EngineContext.h"
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "services/StoreReviewService.h"
 
 namespace StudioBrisko {

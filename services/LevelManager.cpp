@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/AdjustEvents.h"
 #include "services/InAppReviewController.h"

@@ -6,6 +6,7 @@
 
 #include "engine/EngineContext.h"
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 
 namespace StudioBrisko {
 

@@ -1,6 +1,7 @@
 #include "services/Module.h"
 
 #include "engine/Reflection.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/AdNetwork.h"
 #include "services/BannerResizer.h"

@@ -1,6 +1,7 @@
 #include "services/Moxalo.h"
 
 #include "engine/EngineContext.h"
+#include "engine/Prelude.h"
 
 #include "services/AnalyticsDelivery.h"
 #include "services/ServiceLog.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 
 namespace StudioBrisko {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/GameObject.h"
+#include "engine/Prelude.h"
 #include "services/Moxalo.h"
 
 class MoxaloSdk : public Component {

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/ServiceSettings.h"
 
 namespace StudioBrisko {

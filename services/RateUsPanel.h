@@ -7,6 +7,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 
 namespace StudioBrisko {
 

@@ -2,6 +2,7 @@
 #include "engine/JsonText.h"
 
 #include "engine/EngineContext.h"
+#include "engine/Prelude.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,6 +3,7 @@
 #include "engine/EngineContext.h"
 
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace services {
 

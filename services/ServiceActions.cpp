@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/LevelManager.h"
 #include "services/MoxaloEventController.h"

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace StudioBrisko {
 

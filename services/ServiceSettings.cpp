@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "services/ServiceLog.h"
 
 namespace services {

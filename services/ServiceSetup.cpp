@@ -1,6 +1,7 @@
 #include "services/ServiceSetup.h"
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "services/AdNetwork.h"
 #include "services/AnalyticsDelivery.h"
 #include "services/CoroutineHelper.h"

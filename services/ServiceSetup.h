@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
-class GameObject;
-class Scene;
+namespace rb { class GameObject; }
+using rb::GameObject;
+namespace rb { class Scene; }
+using rb::Scene;
 
 namespace services {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "services/ServiceLog.h"
 
 namespace services {

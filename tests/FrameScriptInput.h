@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/Input.h"
+#include "engine/Prelude.h"
 
 class FrameScriptInput : public InputDriver {
  public:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 // A test program may define its own RegisterTestTypes(); this weak default registers nothing.
 __attribute__((weak)) void RegisterTestTypes() {}

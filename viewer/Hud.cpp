@@ -13,6 +13,7 @@
 #include "engine/StateMachine.h"
 #include "engine/UI.h"
 #include "engine/VirtualJoystick.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 #include "services/AdNetwork.h"
 #include "services/InAppReviewController.h"

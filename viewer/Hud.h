@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "gestures/GestureTexture.h"
 #include "viewer/SceneDraw.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 #include "viewer/SceneDraw.h"
 
 namespace viewer {

@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace viewer {

@@ -8,8 +8,10 @@
 
 #include "engine/Engine.h"
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 
-class Camera;
+namespace rb { class Camera; }
+using rb::Camera;
 class RagdollCharacter;
 
 namespace viewer {

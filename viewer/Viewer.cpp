@@ -17,6 +17,7 @@
 #include "engine/Camera.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "viewer/Renderer.h"

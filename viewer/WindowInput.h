@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Input.h"
+#include "engine/Prelude.h"
 
 namespace viewer {
 

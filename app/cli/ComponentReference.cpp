@@ -5,6 +5,7 @@
 
 #include "engine/Reflection.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace cli {
 

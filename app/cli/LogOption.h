@@ -3,6 +3,7 @@
 // stderr (default: warning). Shared so every command spells it the same.
 #include "app/cli/CommandLine.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 namespace cli {
 

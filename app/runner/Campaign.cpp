@@ -12,6 +12,7 @@
 #include "combat/HitController.h"
 #include "engine/SceneLoader.h"
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 #include "services/LevelManager.h"
 #include "services/RateUsPanel.h"

@@ -19,6 +19,7 @@
 #include "engine/StateMachine.h"
 #include "engine/physics/Module.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/Module.h"
 #include "fighter/RagdollCharacter.h"
 #include "gestures/Module.h"

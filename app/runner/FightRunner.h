@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
 #include "combat/Hand.h"
 

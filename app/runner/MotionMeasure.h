@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/Prelude.h"
 
 class PoseTraceError : public std::runtime_error {
  public:

@@ -5,6 +5,7 @@
 
 #include "combat/HitController.h"
 #include "engine/RandomDraws.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 

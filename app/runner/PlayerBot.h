@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
 class PlayerBot : public InputDriver {
  public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 using json = nlohmann::ordered_json;
 

@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
 // Game state of one fighter in a frame line.
 struct PoseTraceFighter {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 namespace {
@@ -140,3 +142,5 @@ void WorldState::rebuildIgnoredBodies() {
 }
 
 }  // namespace physics
+
+}  // namespace rb

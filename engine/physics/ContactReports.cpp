@@ -3,6 +3,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 namespace {
@@ -63,3 +65,5 @@ void WorldState::scanContacts() {
 }
 
 }  // namespace physics
+
+}  // namespace rb

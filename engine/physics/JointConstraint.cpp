@@ -17,6 +17,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 namespace {
@@ -346,3 +348,5 @@ void JointConstraint::getInfo2(btConstraintInfo2* info) {
 }
 
 }  // namespace physics
+
+}  // namespace rb

@@ -3,6 +3,8 @@
 #include "engine/Reflection.h"
 #include "engine/physics/PhysicsComponents.h"
 
+namespace rb {
+
 void RegisterPhysicsTypes() {
   TypeRegistry::Add<Rigidbody>();
   TypeRegistry::Add<Collider>();
@@ -14,3 +16,5 @@ void RegisterPhysicsTypes() {
   TypeRegistry::Add<FixedJoint>();
   TypeRegistry::Add<HingeJoint>();
 }
+
+}  // namespace rb

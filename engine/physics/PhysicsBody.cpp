@@ -5,6 +5,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 Body::Body(std::unique_ptr<BodyState> s) : s_(std::move(s)) {}
@@ -149,3 +151,5 @@ void Body::SetEnabled(bool on) {
 }
 
 }  // namespace physics
+
+}  // namespace rb

@@ -7,6 +7,8 @@
 
 #include "engine/physics/PhysicsTypes.h"
 
+namespace rb {
+
 namespace physics {
 
 class World;
@@ -90,3 +92,5 @@ class Body {
 };
 
 }  // namespace physics
+
+}  // namespace rb

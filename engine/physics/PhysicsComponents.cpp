@@ -5,6 +5,8 @@
 
 #include "engine/Engine.h"
 
+namespace rb {
+
 namespace {
 
 PhysicsSystem& SystemOf(const Component& c) { return c.gameObject()->scene()->System<PhysicsSystem>(); }
@@ -476,3 +478,5 @@ void PhysicsSystem::OnObjectActiveChanged(GameObject& o, bool active) {
     if (rb->gameObject() == &o && rb->body_) rb->body_->SetEnabled(active && rb->enabled());
   dirtyShapes_ = true;
 }
+
+}  // namespace rb

@@ -12,6 +12,8 @@
 #include "engine/Reflection.h"
 #include "engine/physics/PhysicsWorld.h"
 
+namespace rb {
+
 using ForceMode = physics::ForceMode;
 using JointDrive = physics::JointDrive;
 using ConfigurableJointMotion = physics::JointMotion;
@@ -27,17 +29,21 @@ struct PhysicMaterial {
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(PhysicMaterial, dynamicFriction, staticFriction, bounciness)
 
+}  // namespace rb
+
 // A collider's material in scene data: an object, or null for none.
 namespace nlohmann {
 template <>
-struct adl_serializer<std::optional<PhysicMaterial>> {
-  static void to_json(json& j, const std::optional<PhysicMaterial>& m) { j = m ? json(*m) : json(nullptr); }
-  static void from_json(const json& j, std::optional<PhysicMaterial>& m) {
+struct adl_serializer<std::optional<rb::PhysicMaterial>> {
+  static void to_json(json& j, const std::optional<rb::PhysicMaterial>& m) { j = m ? json(*m) : json(nullptr); }
+  static void from_json(const json& j, std::optional<rb::PhysicMaterial>& m) {
     if (j.is_null()) m.reset();
-    else m = j.get<PhysicMaterial>();
+    else m = j.get<rb::PhysicMaterial>();
   }
 };
 }  // namespace nlohmann
+
+namespace rb {
 
 struct SoftJointLimit {
   float limit = 0.0f;  // degrees (metres for a linear limit)
@@ -259,3 +265,5 @@ class PhysicsSystem : public SceneSystem {
   std::vector<std::pair<Rigidbody*, Written>> written_;  // bodies in write-back order
   std::vector<physics::ContactEvent> deliverBuffer_;  // Deliver's copy of the events, reused
 };
+
+}  // namespace rb

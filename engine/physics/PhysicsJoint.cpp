@@ -6,6 +6,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 namespace {
@@ -80,3 +82,5 @@ JointSettings HingeJointSettings(bool useLimits, float minDegrees, float maxDegr
 }
 
 }  // namespace physics
+
+}  // namespace rb

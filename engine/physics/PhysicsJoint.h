@@ -21,6 +21,8 @@
 
 #include "engine/physics/PhysicsTypes.h"
 
+namespace rb {
+
 namespace physics {
 
 class Body;
@@ -74,3 +76,5 @@ JointSettings HingeJointSettings(bool useLimits = false, float minDegrees = 0, f
                                  float breakForce = std::numeric_limits<float>::infinity());
 
 }  // namespace physics
+
+}  // namespace rb

@@ -4,6 +4,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 namespace {
@@ -190,3 +192,5 @@ void BuildShapes(BodyState& b) {
 }
 
 }  // namespace physics
+
+}  // namespace rb

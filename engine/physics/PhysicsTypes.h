@@ -7,6 +7,8 @@
 
 #include "engine/Math.h"
 
+namespace rb {
+
 namespace physics {
 
 // How a force given to a body is applied (numbering as the scenes use it).
@@ -106,3 +108,5 @@ struct ContactEvent {
 };
 
 }  // namespace physics
+
+}  // namespace rb

@@ -7,6 +7,8 @@
 
 #include "engine/physics/internal/PhysicsInternal.h"
 
+namespace rb {
+
 namespace physics {
 
 namespace {
@@ -308,3 +310,5 @@ const std::vector<Joint*>& World::brokenJoints() const { return s_->broken; }
 const std::vector<Body*>& World::bodies() const { return s_->bodyList; }
 
 }  // namespace physics
+
+}  // namespace rb

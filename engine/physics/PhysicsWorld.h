@@ -14,6 +14,8 @@
 #include "engine/physics/PhysicsBody.h"
 #include "engine/physics/PhysicsJoint.h"
 
+namespace rb {
+
 namespace physics {
 
 struct WorldState;
@@ -75,3 +77,5 @@ class World {
 };
 
 }  // namespace physics
+
+}  // namespace rb

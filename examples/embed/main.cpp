@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace {

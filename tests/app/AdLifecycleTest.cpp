@@ -6,6 +6,7 @@
 #include "app/runner/FightRunner.h"
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/AdNetwork.h"
 #include "services/InAppReviewController.h"

@@ -9,6 +9,7 @@
 #include "combat/WeaponItem.h"
 #include "engine/Log.h"
 #include "engine/MultiTargetCamera.h"
+#include "engine/Prelude.h"
 #include "props/Pooler.h"
 
 namespace {

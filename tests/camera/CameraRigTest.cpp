@@ -12,6 +12,7 @@
 #include "camera/CameraTargets.h"
 #include "combat/HealthTarget.h"
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "combat/HealthTarget.h"
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "FrameScriptInput.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "engine/Engine.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Module.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace {
 

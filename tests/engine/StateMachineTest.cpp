@@ -10,6 +10,7 @@
 #include "engine/Module.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Module.h"
 #include "engine/Tween.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "engine/StateMachine.h"
 #include "engine/UI.h"
 #include "engine/VirtualJoystick.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "services/RemoteConfig.h"
 
 namespace combat_test {

@@ -9,6 +9,7 @@
 #include "CombatTestSupport.h"
 #include "combat/WeaponItem.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 using namespace combat_test;
 

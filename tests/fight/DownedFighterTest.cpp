@@ -9,6 +9,7 @@
 #include "app/runner/FightRunner.h"
 #include "combat/Hand.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace fight_test {
 namespace {

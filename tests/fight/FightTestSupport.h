@@ -11,6 +11,7 @@
 #include "engine/Input.h"
 #include "engine/SceneLoader.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace fight_test {

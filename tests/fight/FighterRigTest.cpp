@@ -6,6 +6,7 @@
 #include "FightTestSupport.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 
 namespace fight_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Prefs.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 
 namespace fight_test {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "FightTestSupport.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "fighter/ConfigurableJointExtensions.h"
 
 namespace fight_test {

@@ -3,6 +3,7 @@
 
 #include "FightTestSupport.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 
 namespace fight_test {
 namespace {

@@ -14,6 +14,7 @@
 #include "combat/WeaponItem.h"
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 #include "services/RemoteConfig.h"
 
 using namespace fight_test;

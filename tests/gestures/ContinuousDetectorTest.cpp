@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/NubblyInput.h"
 #include "GestureTestSupport.h"

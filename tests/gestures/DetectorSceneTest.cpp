@@ -7,6 +7,7 @@
 #include "engine/Module.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/GestureAssets.h"
 #include "gestures/Module.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "gestures/ContinuousJoystickGestureChecker.h"
 #include "gestures/GestureDefinitionLoader.h"
 #include "GestureTestSupport.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the gesture tests.
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 
 // Sets the scaled frame duration (what Time::deltaTime() reports outside the
 // engine's own frame loop) while alive.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "gestures/JoystickGestureChecker.h"
 
 using Nubbly::GestureDefinitionRef;

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -170,9 +171,9 @@ TEST(Body, CentreOfMassFollowsTheShapes) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 TEST(Body, DragSlowsByOneOverOnePlusStepTimesDrag) {
@@ -193,4 +194,4 @@ TEST(Body, DragSlowsByOneOverOnePlusStepTimesDrag) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics

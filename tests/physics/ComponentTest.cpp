@@ -6,6 +6,7 @@
 #include "engine/Module.h"
 #include "engine/physics/Module.h"
 #include "engine/physics/PhysicsComponents.h"
+#include "engine/Prelude.h"
 
 void RegisterTestTypes() {
   RegisterEngineTypes();

@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
 #include "tests/physics/TestRagdoll.h"
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -187,9 +188,9 @@ TEST(Contact, JointedBodiesDoNotCollide) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 TEST(Contact, KinematicAgainstStaticReportsNothing) {
@@ -243,4 +244,4 @@ TEST(Contact, RestingContactStaysOneEpisodeWhenOtherRulesChange) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
 #include "fighter/ConfigurableJointExtensions.h"
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -222,4 +223,4 @@ TEST(JointTarget, IdentityHoldsTheCreationPose) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics

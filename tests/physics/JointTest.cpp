@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 constexpr float kStep = 0.02f;
@@ -208,4 +209,4 @@ TEST(FixedJoint, WorldsOnThreadsKeepTheirJointsToTheWorldApart) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics

@@ -3,7 +3,7 @@
 
 #include "tests/physics/TestRagdoll.h"
 
-namespace physics {
+namespace rb::physics {
 namespace {
 
 using testing::BuildTestRagdoll;
@@ -74,4 +74,4 @@ TEST(Ragdoll, SameInputsGiveTheSameMotionBitForBit) {
 }
 
 }  // namespace
-}  // namespace physics
+}  // namespace rb::physics

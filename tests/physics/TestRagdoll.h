@@ -7,8 +7,9 @@
 #include <cmath>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
 
-namespace physics::testing {
+namespace rb::physics::testing {
 
 enum RagdollPart {
   kTrunk, kPelvis, kUpperRightArm, kUpperLeftArm, kUpperRightLeg, kLowerRightLeg, kRightFoot,
@@ -118,4 +119,4 @@ inline TestRagdoll BuildTestRagdoll(World& world, const Vector3& origin = Vector
   return r;
 }
 
-}  // namespace physics::testing
+}  // namespace rb::physics::testing

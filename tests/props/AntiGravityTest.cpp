@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "props/AntiGravity.h"
 #include "props/PhysicsSeam.h"
 

@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "props/HingeDriftProbe.h"
 #include "props/plankton.h"
 

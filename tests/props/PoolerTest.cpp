@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 #include "props/Pooler.h"
 
 namespace {

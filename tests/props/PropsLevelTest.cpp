@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 #include "props/AntiGravity.h"
 #include "props/Pooler.h"
 #include "props/PhysicsSeam.h"

@@ -3,6 +3,7 @@
 #include "ServiceTestSupport.h"
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/AdNetwork.h"
 

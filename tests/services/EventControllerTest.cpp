@@ -4,6 +4,7 @@
 
 #include "ServiceTestSupport.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/MoxaloEventController.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "services/InAppReviewController.h"
 #include "services/LevelManager.h"
 #include "engine/Module.h"
+#include "engine/Prelude.h"
 #include "services/Module.h"
 
 void RegisterTestTypes() {

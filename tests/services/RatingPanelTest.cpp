@@ -6,6 +6,7 @@
 #include "services/InAppReviewController.h"
 #include "services/RateUsPanel.h"
 #include "engine/UI.h"
+#include "engine/Prelude.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "ServiceTestSupport.h"
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "services/InAppReviewController.h"
 #include "services/StoreReviewService.h"
 

@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "engine/SceneLoader.h"
 #include "engine/StateMachine.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/MoxaloEventController.h"
 

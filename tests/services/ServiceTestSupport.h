@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Prelude.h"
 #include "services/AdManager.h"
 #include "services/AdNetwork.h"
 #include "services/AnalyticsDelivery.h"

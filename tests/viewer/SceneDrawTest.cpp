@@ -7,6 +7,7 @@
 
 #include "app/runner/FightRunner.h"
 #include "engine/Camera.h"
+#include "engine/Prelude.h"
 #include "fighter/RagdollCharacter.h"
 #include "viewer/SceneDraw.h"
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/Log.h"
+#include "engine/Prelude.h"
 #include "viewer/Viewer.h"
 
 namespace {

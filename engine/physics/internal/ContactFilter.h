@@ -2,6 +2,8 @@
 // Collision dispatcher that applies the world's contact rules. Included only by engine/physics/*.
 #include <btBulletDynamicsCommon.h>
 
+namespace rb {
+
 namespace physics {
 
 struct WorldState;
@@ -29,3 +31,5 @@ class FilteringDispatcher : public btCollisionDispatcher {
 };
 
 }  // namespace physics
+
+}  // namespace rb

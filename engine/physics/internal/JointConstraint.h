@@ -2,6 +2,8 @@
 // The configurable joint's solver rows. Included only by engine/physics/*.
 #include <btBulletDynamicsCommon.h>
 
+namespace rb {
+
 namespace physics {
 
 struct JointState;
@@ -52,3 +54,5 @@ class JointConstraint : public btTypedConstraint {
 };
 
 }  // namespace physics
+
+}  // namespace rb

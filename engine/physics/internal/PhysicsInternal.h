@@ -11,6 +11,8 @@
 #include "engine/physics/internal/ContactFilter.h"
 #include "engine/physics/internal/JointConstraint.h"
 
+namespace rb {
+
 namespace physics {
 
 inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
@@ -176,3 +178,5 @@ void ApplyMass(BodyState& b);
 void ApplyContinuous(BodyState& b);
 
 }  // namespace physics
+
+}  // namespace rb
