@@ -499,7 +499,7 @@ class TypeBuilder {
     return *this;
   }
   // Refuses, at load, a value of the last field outside [lo, hi]: for counts that
-  // would make the game build or loop absurdly often, and hard limits of a Part.
+  // would make the game build or loop absurdly often, and the hard limits the game sets.
   TypeBuilder& Limit(double lo, double hi) {
     if (info_.fields.empty()) return *this;
     FieldInfo& f = info_.fields.back();
