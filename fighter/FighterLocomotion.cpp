@@ -23,6 +23,20 @@ GameObject* MarkerOf(GameObject* o) {
   return fighter && fighter->rig().usable() ? fighter->rig().Object(RagdollCharacter::kComMarker) : nullptr;
 }
 
+// Turns the pelvis target toward the opponent, seen from the player, about the
+// vertical only. A look direction that kept the height difference pitched the pelvis
+// whenever the two markers stood at different heights: over a lying opponent
+// the player bowed onto it while the opponent, which shares the same look
+// direction through its turned start rotation, arched away from it; both fell,
+// and the last target, kept once the fight is over, walked the winner off.
+// With the two points level there is no turn to take, and the facing stays.
+void FaceToward(ConfigurableJoint* pelvisJoint, const Vector3& from, const Vector3& to, const Quaternion& start) {
+  Vector3 d = to - from;
+  d.y = 0;
+  if (Dot(d, d) < 1e-8f) return;
+  ConfigurableJointExtensions::SetTargetRotationLocal(pelvisJoint, LookRotation(d, kVectorUp), start);
+}
+
 }  // namespace
 
 void FighterLocomotion::Rotation() {
@@ -43,8 +57,7 @@ void FighterLocomotion::Rotation() {
   GameObject* enemyMarker = MarkerOf(f_.enemy);
   GameObject* playerMarker = MarkerOf(f_.player);
   if (!enemyMarker || !playerMarker) return;
-  const Vector3 d = enemyMarker->transform().position() - playerMarker->transform().position();
-  ConfigurableJointExtensions::SetTargetRotationLocal(pelvisJoint, LookRotation(d, kVectorUp), start);
+  FaceToward(pelvisJoint, playerMarker->transform().position(), enemyMarker->transform().position(), start);
 }
 
 void FighterLocomotion::Movement() {

@@ -44,7 +44,12 @@ Vector3 Where(GameObject* o) {
 void PlayerBot::Poll(InputFrame& next, double time, long long) {
   Scene& scene = engine_.scene();
   GameObject* me = scene.FindWithTag("Player");
-  if (!me || Dead(me)) return;
+  // Once the fight is over (no fighter of ours, or no living opponent) the hand
+  // leaves the stick: the stick keeps whatever it was last given.
+  if (!me || Dead(me)) {
+    next.stick = {0.0f, 0.0f};
+    return;
+  }
   GameObject* target = nullptr;
   float best = 1e30f;
   for (const char* tag : {"Enemy", "Boss"})
@@ -56,7 +61,10 @@ void PlayerBot::Poll(InputFrame& next, double time, long long) {
         target = e;
       }
     }
-  if (!target) return;
+  if (!target) {
+    next.stick = {0.0f, 0.0f};
+    return;
+  }
   const float dz = Where(target).z - Where(me).z;
   const float toward = dz >= 0 ? 1.0f : -1.0f;
   const float dist = std::fabs(dz);

@@ -165,5 +165,47 @@ TEST(EnemyFollow, WalksUnlessCloseOrPausedOrStunned) {
   }
 }
 
+// Facing turns a fighter about the vertical only: an opponent lying at its feet
+// or flung above it gives the same pelvis target as one standing level with it,
+// for the player and for the enemy (which shares the player's look direction).
+TEST(FacingRule, TheOpponentsHeightDoesNotPitchThePelvis) {
+  FightScene s("arena.json");
+  s.Run(0.2);  // references found
+  RagdollCharacter* fighters[] = {s.Fighter("Player"), s.Fighter("Enemy")};
+  GameObject* playerMarker = fighters[0]->PlayerParts[RagdollCharacter::kComMarker];
+  GameObject* enemyMarker = fighters[1]->PlayerParts[RagdollCharacter::kComMarker];
+  struct HeightCase {
+    const char* name;
+    float enemyZ, enemyY;  // the player's marker stands at (0, 0.9, 0)
+  };
+  for (RagdollCharacter* self : fighters) {
+    ConfigurableJoint* joint = self->JointParts[RagdollCharacter::kPelvis];
+    for (float z : {1.2f, -1.2f}) {  // the opponent ahead, then passed behind
+      playerMarker->transform().SetPosition(Vector3(0, 0.9f, 0));
+      enemyMarker->transform().SetPosition(Vector3(0, 0.9f, z));
+      self->PlayerRotation();
+      const Quaternion level = joint->targetRotation;
+      const HeightCase cases[] = {{"lying at its feet", z, 0.15f}, {"flung above", z, 2.5f}};
+      for (const HeightCase& c : cases) {
+        enemyMarker->transform().SetPosition(Vector3(0, c.enemyY, c.enemyZ));
+        self->PlayerRotation();
+        EXPECT_TRUE(SameRotation(joint->targetRotation, level))
+            << self->name() << ", opponent at z " << z << ", " << c.name;
+      }
+      // Straight above or below: no direction to turn to, the facing stays.
+      enemyMarker->transform().SetPosition(Vector3(0, 0.2f, 0));
+      self->PlayerRotation();
+      EXPECT_TRUE(SameRotation(joint->targetRotation, level)) << self->name() << ", straight below";
+    }
+    // Passing the opponent turns the fighter round.
+    enemyMarker->transform().SetPosition(Vector3(0, 0.9f, 1.2f));
+    self->PlayerRotation();
+    const Quaternion ahead = joint->targetRotation;
+    enemyMarker->transform().SetPosition(Vector3(0, 0.9f, -1.2f));
+    self->PlayerRotation();
+    EXPECT_FALSE(SameRotation(joint->targetRotation, ahead)) << self->name();
+  }
+}
+
 }  // namespace
 }  // namespace fight_test

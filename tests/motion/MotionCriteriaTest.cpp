@@ -90,4 +90,35 @@ TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   EXPECT_LE(arena.handStretch, 0.02f);
 }
 
+// Once either side is down the bot's hand leaves the stick: the winner is
+// watched with no input at all. Both fights end with the stick pushed.
+TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ragbrawl-motion-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (uint64_t seed : {15, 3}) {  // the player wins, then loses
+    FightOptions o;
+    o.input = "bot";
+    o.seed = seed;
+    o.afterDeathSeconds = 2;
+    o.poses = (dir / "stick.jsonl").string();
+    {
+      FightSession session(o);
+      session.Run();
+    }
+    const std::vector<PoseTrace> parts = PoseTrace::ReadFile(o.poses);
+    std::filesystem::remove(o.poses);
+    ASSERT_FALSE(parts.empty());
+    int held = 0, over = 0;
+    for (const PoseTrace::Frame& f : parts.front().frames) {
+      bool anyDead = false;
+      for (const TracedFighterState& s : f.fighters) anyDead = anyDead || (s.present && s.dead);
+      if (!anyDead) continue;
+      // The frame of the knock-out was polled before it.
+      if (over++ > 0) held += f.stick.x != 0 || f.stick.y != 0;
+    }
+    ASSERT_GT(over, 100) << "seed " << seed;
+    EXPECT_EQ(held, 0) << "seed " << seed;
+  }
+}
+
 }  // namespace
