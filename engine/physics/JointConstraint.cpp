@@ -152,6 +152,33 @@ void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstr
   }
 }
 
+btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                                     btPersistentManifold** manifolds, int numManifolds,
+                                                     btTypedConstraint** constraints, int numConstraints,
+                                                     const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
+  const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+  // Every group is set up afresh (rows and solver bodies are rebuilt per group).
+  if (treeSolve_) tree_.Setup(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool, infoGlobal.m_numIterations);
+  else tree_.Clear();
+  return r;
+}
+
+btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                             btPersistentManifold** manifolds, int numManifolds,
+                                             btTypedConstraint** constraints, int numConstraints,
+                                             const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
+  // Each tree's rows exactly first, then the rows left to the iterations and the
+  // contacts (the other order, joints last, let the test ragdoll's feet give
+  // way: the contacts and friction must have the last word on the ground).
+  btScalar residual = 0;
+  if (treeSolve_ && iteration < infoGlobal.m_numIterations && !tree_.empty())
+    residual += tree_.Solve(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool);
+  residual += btSequentialImpulseConstraintSolver::solveSingleIteration(
+      iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+  return residual;
+}
+
 void JointConstraint::addLinearRow(const btVector3& n, const btVector3& rA, const btVector3& rB, btScalar rhs,
                                    btScalar lo, btScalar hi) {
   if (rowCount_ >= 12) return;

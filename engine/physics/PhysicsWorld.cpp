@@ -125,6 +125,10 @@ int World::substeps() const { return s_->substeps; }
 void World::SetSubsteps(int n) { s_->substeps = std::max(1, n); }
 int World::solverIterations() const { return s_->dynamics->getSolverInfo().m_numIterations; }
 void World::SetSolverIterations(int n) { s_->dynamics->getSolverInfo().m_numIterations = std::max(1, n); }
+JointSolver World::jointSolver() const {
+  return s_->solver->treeSolve() ? JointSolver::Tree : JointSolver::Iterative;
+}
+void World::SetJointSolver(JointSolver solver) { s_->solver->setTreeSolve(solver == JointSolver::Tree); }
 
 Body* World::CreateBody(const BodyDesc& d) {
   auto st = std::make_unique<BodyState>();

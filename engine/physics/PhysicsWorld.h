@@ -20,6 +20,12 @@ namespace physics {
 
 struct WorldState;
 
+// How the joint rows are solved. Iterative: row by row in every sequential-impulse
+// iteration, with the contacts. Tree: the rows of each tree of jointed bodies
+// (a ragdoll) as one exact block per iteration, linear in its bodies; joints that
+// close a loop and rows at their bounds stay with the iterations.
+enum class JointSolver { Iterative, Tree };
+
 class World {
  public:
   static constexpr int kDefaultSubsteps = 4;
@@ -35,6 +41,8 @@ class World {
   void SetSubsteps(int n);  // at least 1
   int solverIterations() const;
   void SetSolverIterations(int n);
+  JointSolver jointSolver() const;
+  void SetJointSolver(JointSolver solver);
 
   Body* CreateBody(const BodyDesc& desc);
   // Removes the body and every joint attached to it.

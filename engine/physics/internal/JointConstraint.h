@@ -2,16 +2,36 @@
 // The configurable joint's solver rows. Included only by engine/physics/*.
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/physics/internal/JointTree.h"
+
 namespace rb {
 
 namespace physics {
 
 struct JointState;
 
-// Sequential impulse solver that applies the softness of soft joint rows.
+// Sequential impulse solver that applies the softness of soft joint rows and,
+// when asked, solves the joint rows of each tree of bodies directly (JointTree.h)
+// once per iteration instead of row by row.
 class SoftRowSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  void setTreeSolve(bool on) { treeSolve_ = on; }
+  bool treeSolve() const { return treeSolve_; }
+  const JointTreeSolver::Counters& treeCounters() const { return tree_.counters(); }
+
  protected:
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal) override;
+  btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                        int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                        const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) override;
+  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
+                                btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
+                                int numConstraints, const btContactSolverInfo& infoGlobal,
+                                btIDebugDraw* debugDrawer) override;
+
+ private:
+  bool treeSolve_ = false;
+  JointTreeSolver tree_;
 };
 
 // One configurable joint as a single Bullet constraint: hard rows for locked and
@@ -27,6 +47,16 @@ class JointConstraint : public btTypedConstraint {
   static constexpr int kUserType = 0x52424a54;
   // Softness (impulse per unit velocity error) of a row of the last getInfo1.
   btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
+  // Whether a row of the last getInfo1 belongs in a direct solve: a locked axis,
+  // a drive, or a limit already passed (a limit row ahead of its limit only
+  // bounds the approach and is left to the iterations).
+  bool rowExact(int row) const {
+    if (row >= rowCount_) return false;
+    const Row& r = rows_[row];
+    if (r.gamma > 0) return true;
+    if (r.lo == -SIMD_INFINITY && r.hi == SIMD_INFINITY) return true;
+    return (r.lo == 0 && r.rhs > 0) || (r.hi == 0 && r.rhs < 0);
+  }
 
   struct Frames {
     btTransform a, b;  // world joint frames of both sides

@@ -1,0 +1,94 @@
+#pragma once
+// Direct solve of the joint rows of each tree of jointed bodies. Included only by
+// engine/physics/*.
+//
+// The bodies and joints of a fighter form a tree (body - joint - body - ...). Its
+// joint rows are one linear system
+//     [ M   -J^T ] [dv]   [ 0 ]
+//     [ -J  -G   ] [dl] = [-r ]
+// (M the bodies' masses, J the rows, G the rows' softness, r their velocity error),
+// whose graph is the tree itself, so eliminating leaves first factors it with no
+// fill: linear in the number of bodies, and exact in one pass. Each iteration of
+// the sequential-impulse loop solves every tree's rows this way once, as one block,
+// after the contacts and the rows left to the iterations.
+//
+// The block holds the equality rows (locked axes), the soft drive rows and the
+// limit rows already past their limit. A row whose impulse would leave its bounds
+// (a drive at its force cap, a limit that would pull) is held at the bound and
+// handed to the iterations for the rest of the solver step, and the tree is
+// factored again without it. Joints that close a loop, rows of bodies with a
+// partly frozen rotation and trees whose factor fails stay in the iterations.
+#include <btBulletDynamicsCommon.h>
+
+#include <vector>
+
+namespace rb {
+
+namespace physics {
+
+class JointTreeSolver {
+ public:
+  struct Counters {
+    long long setups = 0;     // solver groups set up
+    long long trees = 0;      // trees factored at set-up, summed
+    long long blockRows = 0;  // rows in the blocks at set-up, summed
+    long long refactors = 0;  // factors again after rows left the block
+    long long failures = 0;   // trees handed back to the iterations
+  };
+
+  // Groups the joint rows of the pool into trees and factors each; the rows it
+  // takes are skipped by the iterations (their iteration count set to 0).
+  void Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations);
+  // One exact solve of every tree given the bodies' current velocities; returns
+  // the sum of squared impulse changes (the solver's residual).
+  btScalar Solve(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows);
+  void Clear() { trees_.clear(); }
+  bool empty() const { return trees_.empty(); }
+  const Counters& counters() const { return counters_; }
+
+ private:
+  static constexpr int kMaxRows = 12;
+  struct Node {
+    bool body = false;
+    int id = 0;         // solver body id (body) or joint index (joint)
+    int parent = -1;    // node index
+    int dim = 0;        // 6 for a body, its block rows for a joint
+    bool mask[6] = {};  // body: which of its velocity components may change
+    double M[36] = {};  // body: its mass matrix (identity on frozen components)
+    double L[kMaxRows * kMaxRows] = {};    // E, then its Cholesky factor (E = D for a body, -D for a joint)
+    double inv[kMaxRows * kMaxRows] = {};  // E^-1
+    double G[kMaxRows * 6] = {};  // D^-1 H(node, parent), or its transpose: the joint's rows x 6
+    double b[kMaxRows] = {}, x[kMaxRows] = {};
+    int rows[kMaxRows] = {};  // joint: pool indices of its block rows
+  };
+  struct Joint {
+    int first = 0, count = 0;  // its rows in the pool
+    int bodyA = -1, bodyB = -1;  // solver body ids, -1 when fixed
+    int node = -1;
+  };
+  struct Tree {
+    int first = 0, count = 0;  // nodes, parents before children
+    bool ok = true;
+  };
+
+  bool Factor(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows);
+  bool FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, const btConstraintArray& rows,
+                  int& failedNode, int& failedRow);
+  // J block of a joint node's rows on one of its bodies (dim x 6, masked).
+  void RowBlock(const Node& joint, const Node& body, const btConstraintArray& rows, double* out) const;
+  void Release(Tree& t, btConstraintArray& rows);
+  void ApplyImpulse(btAlignedObjectArray<btSolverBody>& bodies, btSolverConstraint& c, btScalar impulse) const;
+  bool Dynamic(const btSolverBody& b) const;
+
+  std::vector<Joint> joints_;
+  std::vector<Node> nodes_;
+  std::vector<Tree> trees_;
+  std::vector<int> bodyNode_, parentOf_, adjacencyStart_, adjacency_, queue_;
+  std::vector<double> gamma_, target_;  // per pool row: softness and J v + gamma l target
+  int iterations_ = 0;
+  Counters counters_;
+};
+
+}  // namespace physics
+
+}  // namespace rb
