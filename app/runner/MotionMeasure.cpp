@@ -36,6 +36,18 @@ TracedShape ReadShape(const json& b) {
   return s;
 }
 
+// A body's collider and its further ones (`q` of a body line is the body's own
+// rotation; of an extra collider, its rotation in the body's frame).
+TracedShape ReadBodyShape(const json& b) {
+  TracedShape s = ReadShape(b);
+  if (b.contains("extra"))
+    for (const json& e : b["extra"]) {
+      TracedShape& x = s.extra.emplace_back(ReadShape(e));
+      if (e.contains("q")) x.q = glm::normalize(ReadQuat(e["q"]));
+    }
+  return s;
+}
+
 }  // namespace
 
 int PoseTrace::BodyIndex(const std::string& name) const {
@@ -90,7 +102,7 @@ void TraceBuilder::AddLine(const json& j) {
     auto [it, added] = bodyIds_.try_emplace(name, int(trace_.bodyNames.size()));
     if (added) {
       trace_.bodyNames.push_back(name);
-      trace_.shapes.push_back(ReadShape(b));
+      trace_.shapes.push_back(ReadBodyShape(b));
     }
     if (frame.bodies.size() <= size_t(it->second)) frame.bodies.resize(size_t(it->second) + 1);
     TracedPose& pose = frame.bodies[size_t(it->second)];
@@ -232,8 +244,10 @@ float Horizontal(const Vector3& a, const Vector3& b) {
 }
 
 // Lowest point of a body's collider, world height.
-float LowestPoint(const TracedShape& s, const TracedPose& pose) {
-  const Vector3 c = pose.p + pose.q * s.center;
+float LowestPoint(const TracedShape& shape, const TracedPose& body) {
+  const TracedPose pose{true, body.p, body.q * shape.q};
+  const TracedShape& s = shape;
+  const Vector3 c = body.p + body.q * s.center;  // the centre is in the body's frame
   switch (s.type) {
     case TracedShape::Type::Sphere:
       return c.y - s.size[0];
@@ -587,7 +601,10 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
     if (s.type == TracedShape::Type::None) continue;
     for (const auto& f : tr.frames) {
       const TracedPose& pose = f.bodies[size_t(b)];
-      if (pose.present) out.penetration = std::max(out.penetration, st.floorY - LowestPoint(s, pose));
+      if (!pose.present) continue;
+      out.penetration = std::max(out.penetration, st.floorY - LowestPoint(s, pose));
+      for (const TracedShape& e : s.extra)
+        if (e.type != TracedShape::Type::None) out.penetration = std::max(out.penetration, st.floorY - LowestPoint(e, pose));
     }
   }
 }

@@ -25,6 +25,8 @@ struct TracedShape {
   enum class Type { None, Box, Sphere, Capsule } type = Type::None;
   float size[3] = {0, 0, 0};  // box full extents; sphere radius; capsule radius, height, direction
   Vector3 center{0, 0, 0};
+  Quaternion q = IdentityQuat();  // in the body's frame
+  std::vector<TracedShape> extra;  // further colliders of the same body (a hand on a forearm)
 };
 
 struct TracedPose {

@@ -13,6 +13,7 @@ namespace {
 // Bounds farther apart than this cannot make a contact point: Bullet keeps points
 // up to its contact breaking threshold (0.02) apart; the rest is slack.
 constexpr btScalar kBoundGap = 0.03f;
+constexpr btScalar kBoundSlack = 0.01f;
 
 // Squared distance between segments p0-p1 and q0-q1 (closest points by clamping
 // the parameters of the two lines, degenerate segments included).
@@ -43,10 +44,38 @@ btScalar SegmentDistance2(const btVector3& p0, const btVector3& p1, const btVect
   return ((p0 + d1 * s) - (q0 + d2 * t)).length2();
 }
 
-bool BoundsApart(const BodyState::Bound& a, const BodyState::Bound& b) {
-  const btScalar reach = a.radius + b.radius + kBoundGap;
+bool BoundsApart(const BodyState::Bound& a, const BodyState::Bound& b, btScalar gap) {
+  const btScalar reach = a.radius + b.radius + gap;
   return SegmentDistance2(a.world0, a.world1, b.world0, b.world1) > reach * reach;
 }
+
+// How far any point of a body can move in one solver step: its centre's speed and
+// the spin of its farthest point.
+btScalar Travel(const btCollisionObject* o, const BodyState* s, btScalar h) {
+  if (o->isStaticOrKinematicObject()) return 0;
+  const auto* rb = static_cast<const btRigidBody*>(o);
+  const btScalar extent = s && s->bound.valid ? s->bound.radius + (s->bound.p1 - s->bound.p0).length() * btScalar(0.5) : 0;
+  return (rb->getLinearVelocity().length() + rb->getAngularVelocity().length() * extent) * h;
+}
+
+}  // namespace
+
+btScalar FilteringDispatcher::ContactReach(const btCollisionObject* a, const btCollisionObject* b) const {
+  const btScalar h = world_->substepTime;
+  const btScalar travel = Travel(a, StateOf(a), h) + Travel(b, StateOf(b), h);
+  // At rest, the distance Bullet itself would keep points at.
+  const btScalar resting = btMin(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                                 b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
+  return btMin(kMaxReach, btMax(resting, travel * kReachFactor));
+}
+
+btPersistentManifold* FilteringDispatcher::getNewManifold(const btCollisionObject* a, const btCollisionObject* b) {
+  btPersistentManifold* m = btCollisionDispatcher::getNewManifold(a, b);
+  m->setContactBreakingThreshold(ContactReach(a, b));
+  return m;
+}
+
+namespace {
 
 }  // namespace
 
@@ -56,23 +85,169 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   const BodyState* sa = StateOf(a);
   const BodyState* sb = StateOf(b);
+  auto& self = static_cast<FilteringDispatcher&>(dispatcher);
   if (!sa || !sb || !sa->bound.valid || !sb->bound.valid) {
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (sa && sb && dispatcher.needsCollision(a, b)) self.addSpeculativePoints(a, b, self.ContactReach(a, b));
     return;
   }
   // The rules first: most pairs they drop (jointed, ignored) are close ones.
   if (!dispatcher.needsCollision(a, b)) return;
-  if (BoundsApart(sa->bound, sb->bound)) {
-    if (pair.m_algorithm) {
-      btManifoldArray& manifolds = static_cast<FilteringDispatcher&>(dispatcher).manifolds_;
-      manifolds.resize(0);
-      pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i)
-        if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
-    }
+  const btScalar reach = self.ContactReach(a, b);
+  btManifoldArray& manifolds = self.manifolds_;
+  manifolds.resize(0);
+  if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
+  if (BoundsApart(sa->bound, sb->bound, btMax(kBoundGap, reach + kBoundSlack))) {
+    for (int i = 0; i < manifolds.size(); ++i)
+      if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
     return;
   }
+  for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->setContactBreakingThreshold(reach);
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  self.addSpeculativePoints(a, b, reach);
+}
+
+namespace {
+
+using Feature = SpeculativeFeature;
+
+void AddFeatures(const btCollisionShape& shape, const btTransform& t, int child, btAlignedObjectArray<Feature>& out) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      // Bullet's box is an inner box rounded by the margin.
+      const auto& box = static_cast<const btBoxShape&>(shape);
+      const btScalar m = box.getMargin();
+      const btVector3 h = box.getHalfExtentsWithMargin() - btVector3(m, m, m);
+      for (int i = 0; i < 8; ++i)
+        out.push_back({t * btVector3(i & 1 ? h.x() : -h.x(), i & 2 ? h.y() : -h.y(), i & 4 ? h.z() : -h.z()), m, child});
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      out.push_back({t.getOrigin(), static_cast<const btSphereShape&>(shape).getRadius(), child});
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCapsuleShape&>(shape);
+      btVector3 half(0, 0, 0);
+      half[c.getUpAxis()] = c.getHalfHeight();
+      out.push_back({t * half, c.getRadius(), child});
+      out.push_back({t * -half, c.getRadius(), child});
+      break;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+      const auto& compound = static_cast<const btCompoundShape&>(shape);
+      for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        AddFeatures(*compound.getChildShape(i), t * compound.getChildTransform(i), i, out);
+      break;
+    }
+    default: break;
+  }
+}
+
+// Gap from a feature to a still shape (box or plane, or a compound of them):
+// the closest point on its surface and the normal from it toward the feature.
+// False when the feature is inside it (the narrowphase has that point).
+bool GapTo(const btCollisionShape& shape, const btTransform& t, const Feature& f, btScalar& gap, btVector3& onB,
+           btVector3& normal, int& child) {
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const auto& box = static_cast<const btBoxShape&>(shape);
+      const btScalar m = box.getMargin();
+      const btVector3 h = box.getHalfExtentsWithMargin() - btVector3(m, m, m);
+      const btVector3 p = t.invXform(f.at);
+      const btVector3 q(btClamped(p.x(), -h.x(), h.x()), btClamped(p.y(), -h.y(), h.y()), btClamped(p.z(), -h.z(), h.z()));
+      const btVector3 d = p - q;
+      const btScalar len = d.length();
+      if (len < btScalar(1e-6)) return false;
+      normal = t.getBasis() * (d / len);
+      onB = t * q + normal * m;
+      gap = len - m - f.radius;
+      return true;
+    }
+    case STATIC_PLANE_PROXYTYPE: {
+      const auto& plane = static_cast<const btStaticPlaneShape&>(shape);
+      normal = t.getBasis() * plane.getPlaneNormal();
+      const btVector3 origin = t * (plane.getPlaneNormal() * plane.getPlaneConstant());
+      const btScalar height = normal.dot(f.at - origin);
+      onB = f.at - normal * height;
+      gap = height - f.radius;
+      return height > 0;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+      const auto& compound = static_cast<const btCompoundShape&>(shape);
+      bool found = false;
+      for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        btScalar g;
+        btVector3 p, n;
+        int c;
+        if (!GapTo(*compound.getChildShape(i), t * compound.getChildTransform(i), f, g, p, n, c)) return false;
+        if (!found || g < gap) {
+          gap = g;
+          onB = p;
+          normal = n;
+          child = i;
+          found = true;
+        }
+      }
+      return found;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void FilteringDispatcher::addSpeculativePoints(const btCollisionObject* a, const btCollisionObject* b, btScalar reach) {
+  // Only a moving body against a still one: Bullet's box-box and capsule tests
+  // make no points before the shapes overlap, so a fast box corner or capsule
+  // end would otherwise go deep into the floor within one solver step.
+  if (reach <= kSpeculativeFrom) return;
+  if (a->isStaticOrKinematicObject() == b->isStaticOrKinematicObject()) return;
+  if (a->isStaticOrKinematicObject()) std::swap(a, b);
+  if (a->getInternalType() != btCollisionObject::CO_RIGID_BODY || !b->isStaticObject()) return;
+  features_.resize(0);
+  AddFeatures(*a->getCollisionShape(), a->getWorldTransform(), 0, features_);
+  // A manifold holds four points: keep the four that would go deepest within
+  // the step (gap less the approach), so a tumbling body's leading corners count.
+  const auto* body = static_cast<const btRigidBody*>(a);
+  const btScalar h = world_->substepTime;
+  btManifoldPoint best[kPoints];
+  btScalar depth[kPoints];
+  int count = 0;
+  for (int i = 0; i < features_.size(); ++i) {
+    const SpeculativeFeature& f = features_[i];
+    btScalar gap = 0;
+    btVector3 onB, normal;
+    int child = 0;
+    if (!GapTo(*b->getCollisionShape(), b->getWorldTransform(), f, gap, onB, normal, child)) continue;
+    if (gap <= 0 || gap > reach) continue;
+    const btVector3 onA = onB + normal * gap;
+    const btScalar approach = -normal.dot(body->getVelocityInLocalPoint(onA - body->getCenterOfMassPosition()));
+    const btScalar ahead = gap - approach * h;
+    int slot = count < kPoints ? count++ : -1;
+    if (slot < 0) {
+      slot = 0;
+      for (int k = 1; k < kPoints; ++k)
+        if (depth[k] > depth[slot]) slot = k;
+      if (depth[slot] <= ahead) continue;
+    }
+    btManifoldPoint& p = best[slot];
+    p = btManifoldPoint(a->getWorldTransform().invXform(onA), b->getWorldTransform().invXform(onB), normal, gap);
+    p.m_positionWorldOnA = onA;
+    p.m_positionWorldOnB = onB;
+    p.m_index0 = a->getCollisionShape()->isCompound() ? f.child : -1;
+    p.m_index1 = b->getCollisionShape()->isCompound() ? child : -1;
+    depth[slot] = ahead;
+  }
+  if (count == 0) return;
+  btPersistentManifold* m = getNewManifold(a, b);
+  m->setContactBreakingThreshold(reach);
+  speculative_.push_back(m);
+  for (int i = 0; i < count; ++i) m->addManifoldPoint(best[i]);
+}
+
+void FilteringDispatcher::releaseSpeculativePoints() {
+  for (int i = 0; i < speculative_.size(); ++i) releaseManifold(speculative_[i]);
+  speculative_.resize(0);
 }
 
 bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {

@@ -47,7 +47,9 @@ void WorldState::scanContacts() {
         InsertSorted(now, key);
         continue;
       }
-      if (d > kTouching || !InsertSorted(now, key)) continue;
+      // A point that pushed in this step touches at its end, even if it was
+      // made ahead of the touch (a fast body is stopped at the surface).
+      if ((d > kTouching && !(p.m_appliedImpulse > 0)) || !InsertSorted(now, key)) continue;
       ContactEvent e;
       e.bodyA = a->facade;
       e.bodyB = b->facade;

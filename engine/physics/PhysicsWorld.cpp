@@ -89,6 +89,7 @@ void WorldState::substep(float h) {
     }
   }
   scanContacts();
+  dispatcher->releaseSpeculativePoints();
 }
 
 World::World() : s_(std::make_unique<WorldState>()) {

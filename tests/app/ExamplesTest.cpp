@@ -114,12 +114,12 @@ TEST_F(Examples, PoseTraceSampleHasTheShapeTheProgramWrites) {
 }
 
 TEST_F(Examples, RecordingReplaysTheRunItWasMadeFrom) {
-  // The sample was recorded from the duel with the sample input script for 6 s;
+  // The sample was recorded from the duel with the sample input script for 8 s;
   // replayed, it tells that same fight (the level is rebuilt from the copy the
   // recording holds, and only wall_seconds may differ).
   const auto replay = Run("fight --replay " + Example("recording.jsonl") + " --json");
   ASSERT_EQ(replay.code, 0) << replay.err;
-  const auto fresh = Run("fight --level assets/examples/duel.json --input assets/examples/input-script.csv --seconds 6 --json");
+  const auto fresh = Run("fight --level assets/examples/duel.json --input assets/examples/input-script.csv --seconds 8 --json");
   ASSERT_EQ(fresh.code, 0) << fresh.err;
   Json a = Json::parse(replay.out), b = Json::parse(fresh.out);
   a.erase("wall_seconds");

@@ -199,6 +199,21 @@ TEST(MotionMeasure, FloorPenetrationOfTheDeepestCorner) {
   EXPECT_NEAR(trace.Measure().fighters.at(0).penetration, 0.02f, 1e-4f);
 }
 
+// A hand that is a further collider of the forearm body counts as much as the
+// forearm's own: here its sphere, 0.3 m down the forearm's (turned) frame, is 3 cm into the floor.
+TEST(MotionMeasure, FloorPenetrationCountsEveryColliderOfABody) {
+  Pose p;
+  p.forearm = {0.24f, 0.5f, 0};
+  p.forearmQ = AngleAxis(180, {0, 0, 1});  // upside down: the body frame's +Y points down
+  json line = Frame(1.0 / 60, p, true);
+  for (json& b : line["bodies"])
+    if (b["name"] == "F/LowerRightArm")
+      b["extra"] = json::array({{{"shape", "sphere"}, {"size", {0.05f}}, {"center", V({0, 0.48f, 0})}, {"q", Q(IdentityQuat())}}});
+  std::istringstream in(line.dump() + "\n");
+  const MotionFigures m = MeasureMotion(PoseTrace::ReadAll(in, "made-up").at(0));
+  EXPECT_NEAR(m.fighters.at(0).penetration, 0.03f, 1e-4f);
+}
+
 TEST(MotionMeasure, EachLevelLoadIsItsOwnTraceAndBadLinesNameTheirPlace) {
   TraceText trace;
   Pose p;

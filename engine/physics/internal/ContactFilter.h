@@ -11,6 +11,15 @@ struct WorldState;
 // Broadphase pairs that must never meet (ignored shape pairs covering every shape
 // of both bodies, or two bodies that nothing moves), and the per-point rules:
 // trigger shapes and ignored shape pairs inside compounds, material averaging.
+// A point of a moving shape that can touch first: a box corner, a sphere's or a
+// capsule end's centre, with the radius of its rounding; `child` is its shape's
+// index in a compound.
+struct SpeculativeFeature {
+  btVector3 at;
+  btScalar radius;
+  int child;
+};
+
 class FilteringDispatcher : public btCollisionDispatcher {
  public:
   FilteringDispatcher(btCollisionConfiguration* config, WorldState* world)
@@ -20,6 +29,22 @@ class FilteringDispatcher : public btCollisionDispatcher {
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
   void dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                  btDispatcher* dispatcher) override;
+  btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override;
+
+  // Contact points are made this far apart (speculative points: the solver lets
+  // the gap close within the step, no farther), so a fast body meets the floor
+  // at the surface instead of deep inside it. Grows with what the two bodies can
+  // travel in a solver step.
+  btScalar ContactReach(const btCollisionObject* a, const btCollisionObject* b) const;
+  static constexpr btScalar kReachFactor = 1.5f;
+  static constexpr btScalar kMaxReach = 0.3f;
+
+  // Speculative points of a fast moving body's corners and ends against a still
+  // box or plane, in manifolds of their own that live for one solver step.
+  void addSpeculativePoints(const btCollisionObject* a, const btCollisionObject* b, btScalar reach);
+  void releaseSpeculativePoints();
+  static constexpr btScalar kSpeculativeFrom = 0.01f;
+  static constexpr int kPoints = 4;  // a manifold's capacity  // reach below which the narrowphase is enough
 
  private:
   // Skips the narrowphase of a pair whose bounds are too far apart to make a
@@ -28,6 +53,8 @@ class FilteringDispatcher : public btCollisionDispatcher {
 
   WorldState* world_;
   btManifoldArray manifolds_;  // scratch of NearCallback, kept to reuse its storage
+  btManifoldArray speculative_;
+  btAlignedObjectArray<SpeculativeFeature> features_;
 };
 
 }  // namespace physics
