@@ -49,29 +49,20 @@ bool BoundsApart(const BodyState::Bound& a, const BodyState::Bound& b, btScalar 
   return SegmentDistance2(a.world0, a.world1, b.world0, b.world1) > reach * reach;
 }
 
-// How far any point of a body can move in one solver step: its centre's speed and
-// the spin of its farthest point.
-btScalar Travel(const btCollisionObject* o, const BodyState* s, btScalar h) {
-  if (o->isStaticOrKinematicObject()) return 0;
-  const auto* rb = static_cast<const btRigidBody*>(o);
-  const btScalar extent = s && s->bound.valid ? s->bound.radius + (s->bound.p1 - s->bound.p0).length() * btScalar(0.5) : 0;
-  return (rb->getLinearVelocity().length() + rb->getAngularVelocity().length() * extent) * h;
-}
-
 }  // namespace
 
-btScalar FilteringDispatcher::ContactReach(const btCollisionObject* a, const btCollisionObject* b) const {
-  const btScalar h = world_->substepTime;
-  const btScalar travel = Travel(a, StateOf(a), h) + Travel(b, StateOf(b), h);
-  // At rest, the distance Bullet itself would keep points at.
-  const btScalar resting = btMin(a->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
-                                 b->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold));
-  return btMin(kMaxReach, btMax(resting, travel * kReachFactor));
+btScalar FilteringDispatcher::ContactReach(const BodyState* a, const BodyState* b) {
+  // Only against still bodies (the floor, walls): between two moving bodies
+  // (a fist and a chin) points made early would change how blows land.
+  if (!a || !b || (!a->isStatic && !b->isStatic)) return -1;
+  const btScalar resting = btMin(a->contactThreshold, b->contactThreshold);
+  return btMin(kMaxReach, btMax(resting, (a->travel + b->travel) * kReachFactor));
 }
 
 btPersistentManifold* FilteringDispatcher::getNewManifold(const btCollisionObject* a, const btCollisionObject* b) {
   btPersistentManifold* m = btCollisionDispatcher::getNewManifold(a, b);
-  m->setContactBreakingThreshold(ContactReach(a, b));
+  const btScalar reach = ContactReach(StateOf(a), StateOf(b));
+  if (reach > 0) m->setContactBreakingThreshold(reach);
   return m;
 }
 
@@ -88,12 +79,13 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   auto& self = static_cast<FilteringDispatcher&>(dispatcher);
   if (!sa || !sb || !sa->bound.valid || !sb->bound.valid) {
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-    if (sa && sb && dispatcher.needsCollision(a, b)) self.addSpeculativePoints(a, b, self.ContactReach(a, b));
+    const btScalar reach = ContactReach(sa, sb);
+    if (reach > 0 && dispatcher.needsCollision(a, b)) self.addSpeculativePoints(a, b, reach);
     return;
   }
   // The rules first: most pairs they drop (jointed, ignored) are close ones.
   if (!dispatcher.needsCollision(a, b)) return;
-  const btScalar reach = self.ContactReach(a, b);
+  const btScalar reach = ContactReach(sa, sb);
   btManifoldArray& manifolds = self.manifolds_;
   manifolds.resize(0);
   if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
@@ -102,9 +94,10 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
       if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
     return;
   }
-  for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->setContactBreakingThreshold(reach);
+  if (reach > 0)
+    for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->setContactBreakingThreshold(reach);
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  self.addSpeculativePoints(a, b, reach);
+  if (reach > 0) self.addSpeculativePoints(a, b, reach);
 }
 
 namespace {
@@ -262,9 +255,18 @@ bool FilteringDispatcher::needsCollision(const btCollisionObject* a, const btCol
 
 void FilteringDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairCache, const btDispatcherInfo& info,
                                                      btDispatcher* dispatcher) {
+  const btScalar h = world_->substepTime;
   for (Body* body : world_->bodyList) {
     BodyState& b = body->state();
-    if (!b.inWorld || !b.bound.valid) continue;
+    if (!b.inWorld) continue;
+    // How far any point of the body can move in this solver step: its centre's
+    // speed and the spin of its farthest point.
+    b.travel = 0;
+    if (!b.isStatic && !b.kinematic) {
+      const btScalar extent = b.bound.valid ? b.bound.radius + (b.bound.p1 - b.bound.p0).length() * btScalar(0.5) : 0;
+      b.travel = (b.rb->getLinearVelocity().length() + b.rb->getAngularVelocity().length() * extent) * h;
+    }
+    if (!b.bound.valid) continue;
     const btTransform& t = b.rb->getWorldTransform();
     b.bound.world0 = t * b.bound.p0;
     b.bound.world1 = t * b.bound.p1;

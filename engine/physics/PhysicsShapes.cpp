@@ -189,6 +189,7 @@ void BuildShapes(BodyState& b) {
   }
   for (int i = 0; i < 3; ++i) b.localInertia[i] = btMax(b.localInertia[i], btScalar(1e-6));
   b.principalInv = b.principal.inverse();
+  b.contactThreshold = b.rootShape->getContactBreakingThreshold(gContactBreakingThreshold);
 }
 
 }  // namespace physics

@@ -7,6 +7,7 @@ namespace rb {
 namespace physics {
 
 struct WorldState;
+struct BodyState;
 
 // Broadphase pairs that must never meet (ignored shape pairs covering every shape
 // of both bodies, or two bodies that nothing moves), and the per-point rules:
@@ -35,7 +36,8 @@ class FilteringDispatcher : public btCollisionDispatcher {
   // the gap close within the step, no farther), so a fast body meets the floor
   // at the surface instead of deep inside it. Grows with what the two bodies can
   // travel in a solver step.
-  btScalar ContactReach(const btCollisionObject* a, const btCollisionObject* b) const;
+  // Negative between two moving bodies: Bullet's own distance holds there.
+  static btScalar ContactReach(const BodyState* a, const BodyState* b);
   static constexpr btScalar kReachFactor = 1.5f;
   static constexpr btScalar kMaxReach = 0.3f;
 

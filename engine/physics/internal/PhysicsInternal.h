@@ -60,6 +60,11 @@ struct BodyState {
     btVector3 world0{0, 0, 0}, world1{0, 0, 0};  // the segment in world space, this substep
   } bound;
 
+  // Distance at which Bullet keeps contact points of this body at rest (from its
+  // shape), and how far any point of it can move in the solver step under way.
+  btScalar contactThreshold = 0;
+  btScalar travel = 0;
+
   std::unique_ptr<btRigidBody> rb;
 
   // Accumulated until the next step.
