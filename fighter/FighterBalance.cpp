@@ -26,6 +26,8 @@ void FighterBalance::Balance() {
   // The easing uses the fixed step as its rate base although this runs once per
   // rendered frame.
   const float ease = Time::fixedDeltaTime() * 6.0f;
+  // A knocked-out fighter still gets its flags but no drive or target: it lies limp.
+  const bool drive = !f_.KnockedOut();
   ConfigurableJoint* bodyJoint = rig_.TableJoint(0);
   ConfigurableJoint* pelvisJoint = rig_.TableJoint(1);
 
@@ -37,14 +39,14 @@ void FighterBalance::Balance() {
   if (b < c && b < a) {
     f_.WalkB = true;
     const Quaternion t = bodyJoint->targetRotation;
-    bodyJoint->targetRotation = NLerp(t, WithX(t, -0.1f), ease);
+    if (drive) bodyJoint->targetRotation = NLerp(t, WithX(t, -0.1f), ease);
   } else {
     f_.WalkB = false;
   }
   if (b > c && b > a) {
     f_.WalkF = true;
     const Quaternion t = bodyJoint->targetRotation;
-    bodyJoint->targetRotation = NLerp(t, WithX(t, 0.0f), ease);
+    if (drive) bodyJoint->targetRotation = NLerp(t, WithX(t, 0.0f), ease);
   } else {
     f_.WalkF = false;
   }
@@ -54,8 +56,10 @@ void FighterBalance::Balance() {
   f_.Falling = (b > c + F && b > a + F) || (b < c - (F + 0.2f) && b < a - (F + 0.2f));
 
   if (f_.Falling) {
-    SetDrive(pelvisJoint, f_.Spring0);
+    if (drive) SetDrive(pelvisJoint, f_.Spring0);
     f_.LegsHeight = 5;
+  } else if (!drive) {
+    f_.LegsHeight = 1;
   } else {
     SetDrive(pelvisJoint, f_.PelvisStiffness);
     f_.LegsHeight = 1;
@@ -71,7 +75,7 @@ void FighterBalance::Balance() {
   // Lying: the pelvis is not clearly below the trunk (upside down counts too).
   f_.Fall = rig_.Object(RagdollCharacter::kPelvis)->transform().position().y >=
             rig_.Object(RagdollCharacter::kBody)->transform().position().y - 0.1f;
-  if (f_.Fall) {
+  if (f_.Fall && drive) {
     SetDrive(pelvisJoint, f_.Spring0);
     StandUp();
   }

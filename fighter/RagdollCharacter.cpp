@@ -278,6 +278,10 @@ HandContact* RagdollCharacter::getHandContactComponent() { return strikes_.Right
 void RagdollCharacter::ActivateRagdoll() {
   if (BodyUsable()) modes_.ActivateRagdoll();
 }
+bool RagdollCharacter::KnockedOut() const {
+  return limpWhenKnockedOut && isRagdoll && hitController && hitController->dead;
+}
+
 void RagdollCharacter::DeactivateRagdoll() {
   if (BodyUsable()) modes_.DeactivateRagdoll();
 }
@@ -449,7 +453,9 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
       .Field("autoAttackTimer", &R::autoAttackTimer)
       .Field("autoRotateTimer", &R::autoRotateTimer)
       .Field("followPlayerTimer", &R::followPlayerTimer)
-      .Field("tmpJoystickY", &R::tmpJoystickY);
+      .Field("tmpJoystickY", &R::tmpJoystickY)
+      .Field("limpWhenKnockedOut", &R::limpWhenKnockedOut)
+      .Help("A knocked-out fighter (dead, in ragdoll mode) lies limp: the balance step drives none of its joints");
   t.Method("StartFight", &R::StartFight)
       .Method("PlayerPunchingRightFSM", &R::PlayerPunchingRightFSM)
       .Method("PlayerPunchingLefttFSM", &R::PlayerPunchingLefttFSM)

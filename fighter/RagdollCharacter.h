@@ -157,6 +157,14 @@ class RagdollCharacter : public FighterLink {
   float autoRotateTimer = 0;
   float followPlayerTimer = 0;
   float tmpJoystickY = 0;
+  // Knock-out. A fighter whose health ran out (its hit controller dead, in
+  // ragdoll mode) lies limp: the balance step still works out its flags but
+  // no longer drives its pelvis, trunk and upper arms, which would otherwise
+  // stiffen the hip of a half-sitting body and sit it up, and beat the arms
+  // against the floor for as long as it lies there. Leaving ragdoll mode (a
+  // revival, a kick, a special move) gives the balance step back. False keeps
+  // the balance step on every fighter, dead or alive.
+  bool limpWhenKnockedOut = true;
 
   // --- Set-up and the engine's schedule.
   void Awake() override;        // one-time set-up
@@ -205,6 +213,9 @@ class RagdollCharacter : public FighterLink {
   void deneme7();
   void changeMotionBlur(float newValue);
   void changeMotionBlur2(float newValue);
+
+  // Knocked out and set to lie limp (`limpWhenKnockedOut`).
+  bool KnockedOut() const;
 
   // For the gripping hand: a punch of that hand is wound up.
   bool PunchWoundUp(bool left) const override { return left ? punchingLeft : punchingRight; }

@@ -1,5 +1,6 @@
 // Ragdoll mode switching and getting back up, on the real fighter.
 #include <gtest/gtest.h>
+#include <string>
 
 #include "FightTestSupport.h"
 #include "engine/Log.h"
@@ -150,10 +151,9 @@ TEST(GettingUp, AShoveWithoutRagdollIsCaughtBySteps) {
   EXPECT_GT(PelvisPosition(*player).y, 0.9f * standing);
 }
 
-// Lays a limp fighter flat on its face: every body turned a quarter turn
-// forward about the point under the pelvis, lifted clear of the floor, at rest.
-void LayFaceDown(RagdollCharacter& f) {
-  const Quaternion turn = AngleAxis(PelvisForwardZ(f) >= 0 ? 90.0f : -90.0f, Vector3(1, 0, 0));
+// Lays a fighter down: every body turned by `turn` about the point under the
+// pelvis, lifted clear of the floor, at rest.
+void LayDown(RagdollCharacter& f, const Quaternion& turn) {
   Vector3 pivot = PelvisPosition(f);
   pivot.y = 0;
   for (Rigidbody* rb : f.gameObject()->GetComponentsInChildren<Rigidbody>()) {
@@ -162,6 +162,11 @@ void LayFaceDown(RagdollCharacter& f) {
     rb->SetVelocity(Vector3(0, 0, 0));
     rb->SetAngularVelocity(Vector3(0, 0, 0));
   }
+}
+
+// Flat on its face: a quarter turn forward.
+void LayFaceDown(RagdollCharacter& f) {
+  LayDown(f, AngleAxis(PelvisForwardZ(f) >= 0 ? 90.0f : -90.0f, Vector3(1, 0, 0)));
 }
 
 // Lying flat on the face the fighter runs the arm push of the stand-up logic:
@@ -190,6 +195,64 @@ TEST(GettingUp, LyingFlatPushesWithTheArms) {
   if (player->Fall) {
     EXPECT_TRUE(DriveIs(player->JointParts[1]->angularXDrive, 0, 0));
   }
+}
+
+// A knocked-out fighter lies limp wherever it fell: no joint gets a drive or a
+// target from the balance step, so it neither sits up nor beats its arms
+// against the floor, and it stays down. With the setting off, the balance step
+// drives its hip and arms as it does for the living.
+TEST(KnockedOut, LiesLimpWhereverItFalls) {
+  struct Pose {
+    const char* name;
+    float pitch, roll;  // degrees, forward about X and sideways about Z
+  };
+  for (const bool limp : {true, false}) {
+    for (const Pose& pose : {Pose{"on its face", 90, 0}, Pose{"on its back", -90, 0}, Pose{"on its side", 0, 90},
+                             Pose{"half sitting", -45, 0}}) {
+      SCOPED_TRACE(std::string(pose.name) + (limp ? ", limp" : ", balance on"));
+      FightScene s("solo.json");
+      RagdollCharacter* player = s.Fighter("Player");
+      player->limpWhenKnockedOut = limp;
+      s.Run(1.0);
+      const float facing = PelvisForwardZ(*player) >= 0 ? 1.0f : -1.0f;
+      LayDown(*player, AngleAxis(pose.roll, Vector3(0, 0, 1)) * AngleAxis(facing * pose.pitch, Vector3(1, 0, 0)));
+      s.Hits("Player")->SetForce();
+      ASSERT_TRUE(player->KnockedOut() == limp);
+      const Quaternion armTarget = player->JointParts[2]->targetRotation;
+      int drivenFrames = 0;
+      float highestPelvis = 0;
+      const double start = s.time();
+      s.Run(4.0, [&] {
+        for (int part : kPhysical) {
+          const ConfigurableJoint* j = player->PartJoint(part);
+          if (!DriveIs(j->angularXDrive, 25, 0) || !DriveIs(j->angularYZDrive, 25, 0)) ++drivenFrames;
+        }
+        if (player->JointParts[2]->targetRotation != armTarget) ++drivenFrames;
+        if (s.time() - start >= 1.0) highestPelvis = std::fmax(highestPelvis, PelvisPosition(*player).y);
+      });
+      if (!limp) {
+        EXPECT_GT(drivenFrames, 0);
+        continue;
+      }
+      EXPECT_EQ(drivenFrames, 0);
+      EXPECT_LT(highestPelvis, 0.4f);
+    }
+  }
+}
+
+// A revival hands the fighter back to the balance step.
+TEST(KnockedOut, ARevivalDrivesTheBodyAgain) {
+  FightScene s("solo.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  s.Run(1.0);
+  s.Hits("Player")->SetForce();
+  s.Run(1.0);
+  ASSERT_TRUE(player->KnockedOut());
+  ASSERT_TRUE(DriveIs(player->JointParts[1]->angularXDrive, 25, 0));
+  s.Hits("Player")->Revive();
+  EXPECT_FALSE(player->KnockedOut());
+  s.Run(1.0 / 60.0);
+  EXPECT_FALSE(DriveIs(player->JointParts[1]->angularXDrive, 25, 0));
 }
 
 }  // namespace
