@@ -121,4 +121,16 @@ TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {
   }
 }
 
+TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {
+  const MotionSummary& arena = ArenaFights();
+  // A living fighter knocked down is on its feet again within 3 s (about 40
+  // knock-downs over the twenty fights; one or none take longer).
+  ASSERT_GE(arena.knockDowns, 20);
+  EXPECT_GE(arena.GotUpFraction(), 0.9f) << arena.gotUpInTime << " of " << arena.knockDowns;
+  // A knocked-out one lies limp and stays down (its pelvis under 0.5 m) for as
+  // long as the level shows it.
+  ASSERT_GT(arena.knockOuts, 15);
+  EXPECT_LT(arena.knockOutMaxPelvis, 0.5f);
+}
+
 }  // namespace
