@@ -638,12 +638,26 @@ MotionFigures MeasureMotion(const PoseTrace& tr, const MotionSettings& st) {
       if (!winnerSide || pelvis < 0 || (f.fighters[i].present && f.fighters[i].dead)) continue;
       WinnerFigures w;
       const Vector3 start = f.bodies[size_t(pelvis)].p;
+      Vector3 restPoint = start;
+      size_t back = k;  // the frame a rest window before q
       for (size_t q = k; q < tr.frames.size() && tr.frames[q].t - f.t <= st.winnerSeconds + 1e-9; ++q) {
         const TracedPose& p = tr.frames[q].bodies[size_t(pelvis)];
         if (!p.present) continue;
         w.observedSeconds = tr.frames[q].t - f.t;
         w.drift = std::max(w.drift, Horizontal(p.p, start));
         w.maxPelvisHeight = std::max(w.maxPelvisHeight, p.p.y - st.floorY);
+        if (w.cameToRest) {
+          w.driftAfterRest = std::max(w.driftAfterRest, Horizontal(p.p, restPoint));
+          continue;
+        }
+        while (back + 1 < q && tr.frames[q].t - tr.frames[back + 1].t >= st.winnerRestWindow - 1e-9) ++back;
+        const double span = tr.frames[q].t - tr.frames[back].t;
+        const TracedPose& b = tr.frames[back].bodies[size_t(pelvis)];
+        if (span >= st.winnerRestWindow - 1e-9 && b.present && Horizontal(p.p, b.p) < st.restSpeed * span) {
+          w.cameToRest = true;
+          w.restAfter = tr.frames[q].t - f.t;
+          restPoint = p.p;
+        }
       }
       m.fighters[i].winner = w;
     }
@@ -712,6 +726,12 @@ MotionSummary Summarize(const std::vector<MotionFigures>& all) {
         s.winnerShortestObserved =
             firstWin ? f.winner->observedSeconds : std::min(s.winnerShortestObserved, f.winner->observedSeconds);
         firstWin = false;
+        if (!f.winner->cameToRest) {
+          s.winnersNeverAtRest++;
+        } else {
+          s.winnerLongestToRest = std::max(s.winnerLongestToRest, f.winner->restAfter);
+          s.winnerMaxDriftAfterRest = std::max(s.winnerMaxDriftAfterRest, f.winner->driftAfterRest);
+        }
       }
     }
   }
@@ -775,7 +795,9 @@ std::string MotionFiguresJson(const MotionFigures& m) {
     if (f.winner)
       fj["winner"] = {{"observed_seconds", R(f.winner->observedSeconds)},
                       {"drift_m", R(f.winner->drift)},
-                      {"max_pelvis_m", R(f.winner->maxPelvisHeight)}};
+                      {"max_pelvis_m", R(f.winner->maxPelvisHeight)},
+                      {"at_rest_after_seconds", f.winner->cameToRest ? json(R(f.winner->restAfter)) : json(nullptr)},
+                      {"drift_after_rest_m", R(f.winner->driftAfterRest)}};
     j["fighters"].push_back(std::move(fj));
   }
   return j.dump();
@@ -813,7 +835,10 @@ std::string MotionSummaryJson(const MotionSummary& s) {
   j["winners"] = {{"count", s.winners},
                   {"max_drift_m", R(s.winnerMaxDrift)},
                   {"max_pelvis_m", R(s.winnerMaxPelvis)},
-                  {"shortest_observed_seconds", R(s.winnerShortestObserved)}};
+                  {"shortest_observed_seconds", R(s.winnerShortestObserved)},
+                  {"never_at_rest", s.winnersNeverAtRest},
+                  {"longest_to_rest_seconds", R(s.winnerLongestToRest)},
+                  {"max_drift_after_rest_m", R(s.winnerMaxDriftAfterRest)}};
   return j.dump();
 }
 
@@ -845,6 +870,9 @@ std::string MotionSummaryText(const MotionSummary& s) {
      << (s.limitJoint.empty() ? "" : " (" + s.limitJoint + ")") << "\n";
   if (s.winners > 0)
     os << "  winner after the fight (" << s.winners << "):   moves " << cm(s.winnerMaxDrift) << " from where it stood, pelvis up to "
-       << Fixed(s.winnerMaxPelvis, 2) << " m, watched at least " << Fixed(s.winnerShortestObserved, 1) << " s\n";
+       << Fixed(s.winnerMaxPelvis, 2) << " m, watched at least " << Fixed(s.winnerShortestObserved, 1) << " s\n"
+       << "    after first standing still: " << (s.winners - s.winnersNeverAtRest) << " within "
+       << Fixed(s.winnerLongestToRest, 1) << " s (" << s.winnersNeverAtRest << " never), then moves "
+       << cm(s.winnerMaxDriftAfterRest) << "\n";
   return os.str();
 }

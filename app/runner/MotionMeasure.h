@@ -99,6 +99,7 @@ struct MotionSettings {
   double restAfterDownSeconds = 2.0;  // a knocked-out fighter must be at rest this long after going down
   float restSpeed = 0.3f;        // metres per second
   double winnerSeconds = 10.0;   // the winner is watched this long after the fight
+  double winnerRestWindow = 0.25;  // its pelvis's speed is taken over this long
 };
 
 struct GaitFigures {
@@ -124,6 +125,12 @@ struct WinnerFigures {
   double observedSeconds = 0;
   float drift = 0;              // largest horizontal distance of the pelvis from where it stood
   float maxPelvisHeight = 0;
+  // When the fight ends with the winner still moving (pushed, running in,
+  // landing from a jump), when it first stands still (pelvis slower than
+  // restSpeed over winnerRestWindow), and how far it moves from there on.
+  bool cameToRest = false;
+  double restAfter = 0;         // seconds after the end of the fight
+  float driftAfterRest = 0;
 };
 
 struct FighterFigures {
@@ -171,6 +178,9 @@ struct MotionSummary {
   int winners = 0;
   float winnerMaxDrift = 0, winnerMaxPelvis = 0;
   double winnerShortestObserved = 0;
+  int winnersNeverAtRest = 0;
+  double winnerLongestToRest = 0;
+  float winnerMaxDriftAfterRest = 0;
   float GotUpFraction() const { return knockDowns ? float(gotUpInTime) / float(knockDowns) : 1.0f; }
   float LyingFraction() const { return livingSeconds > 0 ? float(lyingSeconds / livingSeconds) : 0.0f; }
 };

@@ -90,6 +90,19 @@ TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   EXPECT_LE(arena.handStretch, 0.02f);
 }
 
+// The winner, with no input once the fight is over, comes to a stop from
+// whatever it was doing at the last blow (pushed, running in, landing from a
+// jump) and then stays where it stopped: it does not walk off. (How far the
+// stop itself carries it is not bounded here: from a run or a push it is more
+// than a metre.)
+TEST(MotionCriteria, ArenaWinnersStandWhereTheyStop) {
+  const MotionSummary& arena = ArenaFights();
+  ASSERT_GT(arena.winners, 15);
+  EXPECT_EQ(arena.winnersNeverAtRest, 0);
+  EXPECT_LT(arena.winnerLongestToRest, 4.0);
+  EXPECT_LT(arena.winnerMaxDriftAfterRest, 1.0f);
+}
+
 // Once either side is down the bot's hand leaves the stick: the winner is
 // watched with no input at all. Both fights end with the stick pushed.
 TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {

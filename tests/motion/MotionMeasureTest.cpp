@@ -214,6 +214,57 @@ TEST(MotionMeasure, FloorPenetrationCountsEveryColliderOfABody) {
   EXPECT_NEAR(m.fighters.at(0).penetration, 0.03f, 1e-4f);
 }
 
+// Two fighters, the player and an enemy, as pelvis and trunk: the enemy falls
+// dead and the player, still moving when it ends, coasts 1 m to a stop; then,
+// standing, it walks off 2 m unless `stays`.
+std::vector<PoseTrace> EndOfFight(bool stays) {
+  std::ostringstream out;
+  auto fighter = [](const std::string& n, const std::string& tag, bool dead) {
+    return json{{"name", n}, {"tag", tag}, {"dead", dead}, {"health", dead ? 0 : 1}};
+  };
+  for (int i = 0; i < 900; ++i) {
+    const double t = (i + 1) / 60.0, after = t - 1.0;  // the enemy is down from 1 s on
+    // Coasting 2 m/s slowing to a stop over 1 s (1 m), still for 2 s, then 1 m/s for 2 s.
+    double z = after <= 0 ? 2.0 * after : after < 1 ? 2.0 * after - after * after : 1.0;
+    if (!stays && after > 3) z += std::min(after - 3, 2.0);
+    const Vector3 pelvis(0, 0.94f, float(z));
+    json line = {{"t", t},
+                 {"stick", {0, 0}},
+                 {"bodies", json::array({Box("P/Pelvis", pelvis, IdentityQuat(), {0.3f, 0.16f, 0.2f}),
+                                         Box("P/Body", pelvis + Vector3(0, 0.33f, 0), IdentityQuat(), {0.32f, 0.48f, 0.2f}),
+                                         Box("E/Pelvis", {0, 0.15f, 3}, IdentityQuat(), {0.3f, 0.16f, 0.2f}),
+                                         Box("E/Body", {0, 0.15f, 3.4f}, IdentityQuat(), {0.32f, 0.48f, 0.2f})})},
+                 {"fighters", json::array({fighter("P", "Player", false), fighter("E", "Enemy", after >= 0)})}};
+    if (i == 0)
+      line["rig"] = json::array({{{"fighter", "P"}, {"tag", "Player"}, {"parts", {{"Pelvis", "P/Pelvis"}, {"Body", "P/Body"}}}},
+                                 {{"fighter", "E"}, {"tag", "Enemy"}, {"parts", {{"Pelvis", "E/Pelvis"}, {"Body", "E/Body"}}}}});
+    out << line.dump() << "\n";
+  }
+  std::istringstream in(out.str());
+  return PoseTrace::ReadAll(in, "made-up");
+}
+
+TEST(MotionMeasure, TheWinnerIsWatchedFromTheEndOfTheFightAndFromWhereItFirstStandsStill) {
+  for (bool stays : {true, false}) {
+    const MotionFigures m = MeasureMotion(EndOfFight(stays).at(0));
+    ASSERT_TRUE(m.fighters.at(0).winner.has_value());
+    EXPECT_FALSE(m.fighters.at(1).winner.has_value()) << "the loser is not watched";
+    const WinnerFigures& w = *m.fighters.at(0).winner;
+    EXPECT_NEAR(w.observedSeconds, 10.0, 0.02);
+    EXPECT_NEAR(w.drift, stays ? 1.0f : 3.0f, 0.01f);
+    EXPECT_NEAR(w.maxPelvisHeight, 0.94f, 1e-4f);
+    // Slower than 0.3 m/s over a quarter of a second: late in the coast.
+    ASSERT_TRUE(w.cameToRest);
+    EXPECT_GT(w.restAfter, 0.8);
+    EXPECT_LT(w.restAfter, 1.01);
+    EXPECT_NEAR(w.driftAfterRest, stays ? 0.0f : 2.0f, 0.02f);
+    const MotionSummary s = Summarize({m});
+    EXPECT_EQ(s.winners, 1);
+    EXPECT_EQ(s.winnersNeverAtRest, 0);
+    EXPECT_FLOAT_EQ(s.winnerMaxDriftAfterRest, w.driftAfterRest);
+  }
+}
+
 TEST(MotionMeasure, EachLevelLoadIsItsOwnTraceAndBadLinesNameTheirPlace) {
   TraceText trace;
   Pose p;
