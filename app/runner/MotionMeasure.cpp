@@ -653,7 +653,14 @@ MotionFigures MeasureMotion(const PoseTrace& tr, const MotionSettings& st) {
         while (back + 1 < q && tr.frames[q].t - tr.frames[back + 1].t >= st.winnerRestWindow - 1e-9) ++back;
         const double span = tr.frames[q].t - tr.frames[back].t;
         const TracedPose& b = tr.frames[back].bodies[size_t(pelvis)];
-        if (span >= st.winnerRestWindow - 1e-9 && b.present && Horizontal(p.p, b.p) < st.restSpeed * span) {
+        // Level too: at the top of a jump the pelvis barely moves sideways.
+        float low = p.p.y, high = p.p.y;
+        for (size_t r = back; r < q; ++r) {
+          const TracedPose& o = tr.frames[r].bodies[size_t(pelvis)];
+          if (o.present) low = std::min(low, o.p.y), high = std::max(high, o.p.y);
+        }
+        if (span >= st.winnerRestWindow - 1e-9 && b.present && Horizontal(p.p, b.p) < st.restSpeed * span &&
+            high - low < st.restSpeed * span) {
           w.cameToRest = true;
           w.restAfter = tr.frames[q].t - f.t;
           restPoint = p.p;

@@ -216,8 +216,9 @@ TEST(MotionMeasure, FloorPenetrationCountsEveryColliderOfABody) {
 
 // Two fighters, the player and an enemy, as pelvis and trunk: the enemy falls
 // dead and the player, still moving when it ends, coasts 1 m to a stop; then,
-// standing, it walks off 2 m unless `stays`.
-std::vector<PoseTrace> EndOfFight(bool stays) {
+// standing, it walks off 2 m unless `stays`. With `hops` the player is 0.6 s
+// into a straight-up hop of 0.6 s instead, and lands where it took off.
+std::vector<PoseTrace> EndOfFight(bool stays, bool hops = false) {
   std::ostringstream out;
   auto fighter = [](const std::string& n, const std::string& tag, bool dead) {
     return json{{"name", n}, {"tag", tag}, {"dead", dead}, {"health", dead ? 0 : 1}};
@@ -227,7 +228,11 @@ std::vector<PoseTrace> EndOfFight(bool stays) {
     // Coasting 2 m/s slowing to a stop over 1 s (1 m), still for 2 s, then 1 m/s for 2 s.
     double z = after <= 0 ? 2.0 * after : after < 1 ? 2.0 * after - after * after : 1.0;
     if (!stays && after > 3) z += std::min(after - 3, 2.0);
-    const Vector3 pelvis(0, 0.94f, float(z));
+    Vector3 pelvis(0, 0.94f, float(z));
+    if (hops) {
+      const double air = after + 0.3;  // seconds into the hop, 0.6 s long
+      pelvis = Vector3(0, 0.94f + (air > 0 && air < 0.6 ? float(4.9 * air * (0.6 - air)) : 0.0f), 0);
+    }
     json line = {{"t", t},
                  {"stick", {0, 0}},
                  {"bodies", json::array({Box("P/Pelvis", pelvis, IdentityQuat(), {0.3f, 0.16f, 0.2f}),
@@ -263,6 +268,11 @@ TEST(MotionMeasure, TheWinnerIsWatchedFromTheEndOfTheFightAndFromWhereItFirstSta
     EXPECT_EQ(s.winnersNeverAtRest, 0);
     EXPECT_FLOAT_EQ(s.winnerMaxDriftAfterRest, w.driftAfterRest);
   }
+  // The top of a hop is no standing still: it stands once it has landed.
+  const WinnerFigures hop = *MeasureMotion(EndOfFight(true, true).at(0)).fighters.at(0).winner;
+  ASSERT_TRUE(hop.cameToRest);
+  EXPECT_GT(hop.restAfter, 0.3);
+  EXPECT_NEAR(hop.maxPelvisHeight, 0.94f + 4.9f * 0.09f, 0.01f);
 }
 
 TEST(MotionMeasure, EachLevelLoadIsItsOwnTraceAndBadLinesNameTheirPlace) {
