@@ -18,8 +18,8 @@ namespace {
 
 std::string Asset(const std::string& rel) { return std::string(RAGBRAWL_ASSET_DIR) + "/" + rel; }
 
-// Runs one level headless with a pose trace and measures every level load in it.
-std::vector<MotionFigures> RunAndMeasure(FightOptions options, const std::string& name) {
+// Runs one level headless with a pose trace and reads it back, one trace per level load.
+std::vector<PoseTrace> RunWithPoses(FightOptions options, const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / ("ragbrawl-motion-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   options.poses = (dir / (name + ".jsonl")).string();
@@ -27,9 +27,15 @@ std::vector<MotionFigures> RunAndMeasure(FightOptions options, const std::string
     FightSession session(options);
     session.Run();
   }
-  std::vector<MotionFigures> out;
-  for (const PoseTrace& part : PoseTrace::ReadFile(options.poses)) out.push_back(MeasureMotion(part));
+  std::vector<PoseTrace> parts = PoseTrace::ReadFile(options.poses);
   std::filesystem::remove(options.poses);
+  return parts;
+}
+
+// The same, measuring every level load.
+std::vector<MotionFigures> RunAndMeasure(FightOptions options, const std::string& name) {
+  std::vector<MotionFigures> out;
+  for (const PoseTrace& part : RunWithPoses(std::move(options), name)) out.push_back(MeasureMotion(part));
   return out;
 }
 
@@ -106,20 +112,12 @@ TEST(MotionCriteria, ArenaWinnersStandWhereTheyStop) {
 // Once either side is down the bot's hand leaves the stick: the winner is
 // watched with no input at all. Both fights end with the stick pushed.
 TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {
-  const auto dir = std::filesystem::temp_directory_path() / ("ragbrawl-motion-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
   for (uint64_t seed : {15, 3}) {  // the player wins, then loses
     FightOptions o;
     o.input = "bot";
     o.seed = seed;
     o.afterDeathSeconds = 2;
-    o.poses = (dir / "stick.jsonl").string();
-    {
-      FightSession session(o);
-      session.Run();
-    }
-    const std::vector<PoseTrace> parts = PoseTrace::ReadFile(o.poses);
-    std::filesystem::remove(o.poses);
+    const std::vector<PoseTrace> parts = RunWithPoses(o, "stick");
     ASSERT_FALSE(parts.empty());
     int held = 0, over = 0;
     for (const PoseTrace::Frame& f : parts.front().frames) {
