@@ -11,7 +11,9 @@
 
 namespace {
 
-void BM_ArenaBotFight(benchmark::State& state) {
+// The fight with the world's default solver, or (tree) with each fighter's joints
+// solved as one tree at the given substeps.
+void RunArenaBotFight(benchmark::State& state, bool tree, int substeps) {
   Log::SetMinimumLevel(LogLevel::Error);
   double simulated = 0, wall = 0, physics = 0;
   long long fighterSteps = 0, bodySteps = 0;
@@ -23,6 +25,10 @@ void BM_ArenaBotFight(benchmark::State& state) {
     FightSession session(options);
     PhysicsSystem* system = session.engine().scene().FindSystem<PhysicsSystem>();
     if (system) system->world().SetProfiling(true);
+    if (system && tree) {
+      system->world().SetJointSolver(physics::JointSolver::Tree);
+      system->world().SetSubsteps(substeps);
+    }
     const FightReport report = session.Run();
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (system) {
@@ -41,6 +47,12 @@ void BM_ArenaBotFight(benchmark::State& state) {
   state.counters["physics_us_per_body_step"] = bodySteps > 0 ? physics * 1e6 / static_cast<double>(bodySteps) : 0;
   state.counters["physics_share"] = wall > 0 ? physics / wall : 0;
 }
+void BM_ArenaBotFight(benchmark::State& state) { RunArenaBotFight(state, false, 0); }
 BENCHMARK(BM_ArenaBotFight)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ArenaBotFightTreeSolve(benchmark::State& state) {
+  RunArenaBotFight(state, true, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_ArenaBotFightTreeSolve)->ArgName("substeps")->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Cost of the physics step for the fight: two 12-body test ragdolls facing each
 // other on the ground. Reported per fighter per 0.02 s engine step, for several
-// solver substep counts (the world's default is World::kDefaultSubsteps).
+// solver substep counts (the world's default is World::kDefaultSubsteps), with
+// the joints solved row by row (tree:0, the default) or as one tree per fighter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@ namespace {
 void BM_PhysicsStepTwoFighters(benchmark::State& state) {
   physics::World world;
   world.SetSubsteps(static_cast<int>(state.range(0)));
+  world.SetJointSolver(state.range(1) ? physics::JointSolver::Tree : physics::JointSolver::Iterative);
   physics::testing::AddGround(world);
   physics::testing::BuildTestRagdoll(world, {0, 0, -0.6f}, 0);
   physics::testing::BuildTestRagdoll(world, {0, 0, 0.6f}, 180);
@@ -29,10 +31,13 @@ void BM_PhysicsStepTwoFighters(benchmark::State& state) {
       static_cast<double>(AllocCounter::count() - allocsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PhysicsStepTwoFighters)
-    ->ArgName("substeps")
-    ->Arg(2)
-    ->Arg(physics::World::kDefaultSubsteps)
-    ->Arg(8)
+    ->ArgNames({"substeps", "tree"})
+    ->Args({2, 0})
+    ->Args({physics::World::kDefaultSubsteps, 0})
+    ->Args({8, 0})
+    ->Args({2, 1})
+    ->Args({3, 1})
+    ->Args({physics::World::kDefaultSubsteps, 1})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

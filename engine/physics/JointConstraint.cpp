@@ -159,8 +159,24 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
   const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
   // Every group is set up afresh (rows and solver bodies are rebuilt per group).
-  if (treeSolve_) tree_.Setup(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool, infoGlobal.m_numIterations);
+  // The position pass rides on Bullet's pseudo-velocities, integrated into the
+  // poses only with split impulses on.
+  if (treeSolve_)
+    tree_.Setup(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool, infoGlobal.m_numIterations,
+                infoGlobal.m_splitImpulse != 0);
   else tree_.Clear();
+  return r;
+}
+
+btScalar SoftRowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
+                                                          btPersistentManifold** manifolds, int numManifolds,
+                                                          btTypedConstraint** constraints, int numConstraints,
+                                                          const btContactSolverInfo& infoGlobal,
+                                                          btIDebugDraw* debugDrawer) {
+  const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
+      bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+  if (treeSolve_ && !tree_.empty())
+    tree_.SolvePositions(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool, infoGlobal.m_splitImpulseTurnErp);
   return r;
 }
 

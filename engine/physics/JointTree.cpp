@@ -11,6 +11,7 @@
 #include "engine/physics/internal/JointTree.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/physics/internal/JointConstraint.h"
 
@@ -19,6 +20,13 @@ namespace rb {
 namespace physics {
 
 namespace {
+
+// The part of a hard row's position correction (its bias velocity, m/s or rad/s)
+// kept in the velocity solve when the position pass is on. Small errors are
+// then corrected where the contacts and friction see it: with all of it in the
+// position pass, which moves bodies past friction, the test ragdoll's feet
+// crept and it drifted 15 cm in 30 s standing still.
+constexpr double kBiasKept = 0.1;
 
 // In-place Cholesky factor (lower triangle) of an n x n row-major matrix; -1, or
 // the first pivot where it is not safely positive definite.
@@ -141,8 +149,10 @@ void JointTreeSolver::RowBlock(const Node& joint, const Node& body, const btCons
   }
 }
 
-void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations) {
+void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations,
+                            bool positionPass) {
   iterations_ = iterations;
+  positionPass_ = positionPass;
   joints_.clear();
   nodes_.clear();
   trees_.clear();
@@ -152,6 +162,7 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
   if (rowCount == 0) return;
   gamma_.assign(rowCount, 0.0);
   target_.assign(rowCount, 0.0);
+  bias_.assign(rowCount, 0.0);
 
   // A body takes part when the solver moves it and its rotation is either free
   // or frozen whole (a partly frozen rotation couples its axes in a way the
@@ -288,9 +299,21 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
       n.rows[n.dim++] = r;
       gamma_[r] = double(c.m_cfm) / double(c.m_jacDiagABInv);
       target_[r] = double(c.m_rhs) / double(c.m_jacDiagABInv);
+      if (positionPass_ && !(c.m_cfm > 0)) {
+        const double bias = double(owner->rowBias(k));
+        const double kept = std::fmax(-kBiasKept, std::fmin(kBiasKept, bias));
+        bias_[r] = bias - kept;
+        target_[r] -= bias_[r];
+        // Should the row leave the block, the iterations must not put it back.
+        c.m_rhs -= btScalar(bias_[r] * double(c.m_jacDiagABInv));
+      }
       c.m_overrideNumSolverIterations = 0;
       ++counters_.blockRows;
     }
+  }
+  for (Node& n : nodes_) {
+    n.dim0 = n.dim;
+    for (int r = 0; r < n.dim; ++r) n.rows0[r] = n.rows[r];
   }
   for (Tree& t : trees_) {
     ++counters_.trees;
@@ -380,6 +403,77 @@ bool JointTreeSolver::FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBod
   return true;
 }
 
+void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows,
+                                     btScalar turnErp) {
+  if (!positionPass_ || !(turnErp > 0)) return;
+  for (Tree& t : trees_) {
+    if (!t.ok) continue;
+    const int end = t.first + t.count;
+    // Rows that left the block during the iterations (a limit not pushing, a
+    // drive at its cap) still have their position error: factor the tree again
+    // with every row it started with.
+    bool changed = false;
+    for (int i = t.first; i < end; ++i) changed = changed || nodes_[i].dim != nodes_[i].dim0;
+    if (changed) {
+      for (int i = t.first; i < end; ++i) {
+        Node& n = nodes_[i];
+        n.dim = n.dim0;
+        for (int r = 0; r < n.dim; ++r) n.rows[r] = n.rows0[r];
+      }
+      ++counters_.refactors;
+      if (!Factor(t, bodies, rows)) continue;
+    }
+    for (int i = t.first; i < end; ++i) {
+      Node& n = nodes_[i];
+      for (int r = 0; r < n.dim; ++r) n.b[r] = 0;
+      if (n.body) continue;
+      for (int r = 0; r < n.dim; ++r) {
+        const btSolverConstraint& c = rows[n.rows[r]];
+        const btSolverBody& a = bodies[c.m_solverBodyIdA];
+        const btSolverBody& b = bodies[c.m_solverBodyIdB];
+        // The pseudo-velocities so far (the contacts' push out of penetration);
+        // Bullet turns a body by turnErp of its turn velocity.
+        const double jv = double(c.m_contactNormal1.dot(a.m_pushVelocity)) +
+                          double(c.m_relpos1CrossNormal.dot(a.m_turnVelocity)) * turnErp +
+                          double(c.m_contactNormal2.dot(b.m_pushVelocity)) +
+                          double(c.m_relpos2CrossNormal.dot(b.m_turnVelocity)) * turnErp;
+        n.b[r] = jv - bias_[n.rows[r]];
+      }
+    }
+    for (int i = end - 1; i > t.first; --i) {
+      const Node& n = nodes_[i];
+      Node& p = nodes_[n.parent];
+      if (n.body) {
+        for (int r = 0; r < p.dim; ++r) p.b[r] -= Dot6(n.G + r * 6, n.b);
+      } else {
+        for (int r = 0; r < n.dim; ++r) Axpy6(p.b, -n.b[r], n.G + r * 6);
+      }
+    }
+    for (int i = t.first; i < end; ++i) {
+      Node& n = nodes_[i];
+      const int d = n.dim;
+      const double sign = n.body ? 1.0 : -1.0;
+      for (int r = 0; r < d; ++r) {
+        double sum = 0;
+        for (int k = 0; k < d; ++k) sum += n.inv[r * d + k] * n.b[k];
+        n.x[r] = sign * sum;
+      }
+      if (n.parent >= 0) {
+        const Node& p = nodes_[n.parent];
+        if (n.body) {
+          for (int r = 0; r < p.dim; ++r) Axpy6(n.x, -p.x[r], n.G + r * 6);
+        } else {
+          for (int r = 0; r < n.dim; ++r) n.x[r] -= Dot6(n.G + r * 6, p.x);
+        }
+      }
+      if (!n.body) continue;
+      btSolverBody& sb = bodies[n.id];
+      sb.m_pushVelocity += btVector3(btScalar(n.x[0]), btScalar(n.x[1]), btScalar(n.x[2]));
+      sb.m_turnVelocity += btVector3(btScalar(n.x[3]), btScalar(n.x[4]), btScalar(n.x[5])) / turnErp;
+    }
+  }
+}
+
 void JointTreeSolver::Release(Tree& t, btConstraintArray& rows) {
   t.ok = false;
   ++counters_.failures;
@@ -446,7 +540,9 @@ btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btCo
           btSolverConstraint& c = rows[n.rows[r]];
           const double applied = double(c.m_appliedImpulse);
           const double next = applied + n.x[r];
-          if (next >= double(c.m_lowerLimit) && next <= double(c.m_upperLimit)) {
+          // Within a hair of a bound (round-off about a zero impulse) counts as in.
+          constexpr double kTolerance = 1e-7;
+          if (next >= double(c.m_lowerLimit) - kTolerance && next <= double(c.m_upperLimit) + kTolerance) {
             ++r;
             continue;
           }

@@ -143,6 +143,38 @@ TEST(JointTree, ADriveAtItsForceCapGivesWay) {
   }
 }
 
+TEST(JointTree, ALimitCorrectionLeavesNoSpeedInTheBody) {
+  // A twist limited to -60..170 degrees, carried 30 degrees past its top with no
+  // gravity: the row-by-row solve corrects the error through the velocity and
+  // the body keeps that speed (it sweeps on through its range); the tree solve's
+  // position pass moves it back and leaves it nearly still.
+  float speed[2] = {0, 0}, twist[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    World w;
+    w.SetJointSolver(k == 0 ? JointSolver::Tree : JointSolver::Iterative);
+    w.SetGravity({0, 0, 0});
+    Body* b = AddBox(w, {0, 1, 0}, 1, {0.1f, 0.3f, 0.1f});
+    JointSettings s;
+    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+    s.angularXMotion = JointMotion::Limited;
+    s.angularYMotion = s.angularZMotion = JointMotion::Locked;
+    s.lowAngularXLimit = -60;
+    s.highAngularXLimit = 170;
+    w.CreateJoint(b, {}, s);
+    w.Step(kStep);
+    b->SetRotation(glm::angleAxis(glm::radians(200.0f), Vector3(1, 0, 0)));
+    for (int i = 0; i < 25; ++i) w.Step(kStep);
+    speed[k] = glm::length(b->angularVelocity());
+    const Vector3 up = b->rotation() * Vector3(0, 1, 0);
+    twist[k] = glm::degrees(std::atan2(up.z, up.y));
+    if (twist[k] < -90) twist[k] += 360;
+  }
+  EXPECT_LT(speed[0], 0.3f);
+  EXPECT_GT(twist[0], 160.0f);
+  EXPECT_LT(twist[0], 171.0f);
+  EXPECT_GT(speed[1], 1.0f);  // the fixture shows the speed the tree solve removes
+}
+
 TEST(JointTree, AJointClosingALoopStillHolds) {
   // Two links hung from the world by one joint each and joined at their lower
   // ends: the third joint closes a loop and is left to the iterations.

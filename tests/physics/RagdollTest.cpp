@@ -53,8 +53,9 @@ TEST(Ragdoll, RecoversFromAShoveToTheTrunk) {
 }
 
 TEST(Ragdoll, SameInputsGiveTheSameMotionBitForBit) {
-  auto run = [] {
+  auto run = [](JointSolver solver) {
     World w;
+    w.SetJointSolver(solver);
     testing::AddGround(w);
     TestRagdoll a = BuildTestRagdoll(w, {0, 0, -0.6f}, 0);
     TestRagdoll b = BuildTestRagdoll(w, {0, 0, 0.6f}, 180);
@@ -70,7 +71,8 @@ TEST(Ragdoll, SameInputsGiveTheSameMotionBitForBit) {
     }
     return trace;
   };
-  EXPECT_EQ(run(), run());
+  for (JointSolver solver : {JointSolver::Iterative, JointSolver::Tree})
+    EXPECT_EQ(run(solver), run(solver)) << (solver == JointSolver::Tree ? "tree" : "iterative");
 }
 
 }  // namespace

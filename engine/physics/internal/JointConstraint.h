@@ -24,6 +24,10 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                         const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) override;
+  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                              int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                              const btContactSolverInfo& infoGlobal,
+                                              btIDebugDraw* debugDrawer) override;
   btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
                                 btPersistentManifold** manifolds, int numManifolds, btTypedConstraint** constraints,
                                 int numConstraints, const btContactSolverInfo& infoGlobal,
@@ -47,6 +51,8 @@ class JointConstraint : public btTypedConstraint {
   static constexpr int kUserType = 0x52424a54;
   // Softness (impulse per unit velocity error) of a row of the last getInfo1.
   btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
+  // The position correction in a hard row's target (its bias velocity).
+  btScalar rowBias(int row) const { return row < rowCount_ && rows_[row].gamma == 0 ? rows_[row].rhs : 0; }
   // Whether a row of the last getInfo1 belongs in a direct solve: a locked axis,
   // a drive, or a limit already passed (a limit row ahead of its limit only
   // bounds the approach and is left to the iterations).

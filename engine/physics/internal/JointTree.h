@@ -18,6 +18,13 @@
 // handed to the iterations for the rest of the solver step, and the tree is
 // factored again without it. Joints that close a loop, rows of bodies with a
 // partly frozen rotation and trees whose factor fails stay in the iterations.
+//
+// Position pass. Baumgarte correction (a bias velocity in the row's target) would
+// leave the correction's speed in the bodies: a limb pushed back from past its
+// limit keeps swinging. With split impulses on, the hard rows' bias (beyond a
+// small part, see kBiasKept) leaves the velocity solve, and after the iterations
+// one more solve with the same factor turns it into Bullet's pseudo-velocities,
+// which move the bodies once and are then dropped.
 #include <btBulletDynamicsCommon.h>
 
 #include <vector>
@@ -38,7 +45,13 @@ class JointTreeSolver {
 
   // Groups the joint rows of the pool into trees and factors each; the rows it
   // takes are skipped by the iterations (their iteration count set to 0).
-  void Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations);
+  // With positionPass, the position correction of the hard rows leaves the
+  // velocity solve and SolvePositions applies it to the poses alone.
+  void Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations,
+             bool positionPass = false);
+  // The position pass: one exact solve of the hard rows' position error as
+  // pseudo-velocities (the bodies move, their velocities do not change).
+  void SolvePositions(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, btScalar turnErp);
   // One exact solve of every tree given the bodies' current velocities; returns
   // the sum of squared impulse changes (the solver's residual).
   btScalar Solve(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows);
@@ -60,6 +73,7 @@ class JointTreeSolver {
     double G[kMaxRows * 6] = {};  // D^-1 H(node, parent), or its transpose: the joint's rows x 6
     double b[kMaxRows] = {}, x[kMaxRows] = {};
     int rows[kMaxRows] = {};  // joint: pool indices of its block rows
+    int rows0[kMaxRows] = {}, dim0 = 0;  // the rows it started the solver step with
   };
   struct Joint {
     int first = 0, count = 0;  // its rows in the pool
@@ -85,6 +99,8 @@ class JointTreeSolver {
   std::vector<Tree> trees_;
   std::vector<int> bodyNode_, parentOf_, adjacencyStart_, adjacency_, queue_;
   std::vector<double> gamma_, target_;  // per pool row: softness and J v + gamma l target
+  std::vector<double> bias_;            // per pool row: position correction moved to the position pass
+  bool positionPass_ = false;
   int iterations_ = 0;
   Counters counters_;
 };
