@@ -36,7 +36,7 @@ test: build
 	else set -x; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); fi
 
 test-sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAGBRAWL_SANITIZE=ON -DRAGBRAWL_BUILD_BENCH=OFF >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAGBRAWL_SANITIZE=ON -DRAGBRAWL_BUILD_BENCH=OFF -DRAGBRAWL_ALLOC_TEST=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -44,7 +44,7 @@ test-sanitize: deps
 # FUZZ_SECONDS, seeded with the shipped assets and fuzz/seeds/.
 fuzz:
 	@./scripts/install-deps.sh --fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAGBRAWL_FUZZ=ON -DRAGBRAWL_BUILD_BENCH=OFF >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAGBRAWL_FUZZ=ON -DRAGBRAWL_BUILD_BENCH=OFF -DRAGBRAWL_ALLOC_TEST=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

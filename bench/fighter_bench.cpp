@@ -85,17 +85,18 @@ void BM_IdleArenaHeadless(benchmark::State& state) {
   arena.engine.RunFrames(60);  // loading and first-frame work out of the figure
   double wall = 0;
   long long frames = 0;
-  const auto allocsBefore = AllocCounter::count();
+  std::uint64_t allocs = 0;  // the engine's own, counted around the frames (not the benchmark loop's)
   for (auto _ : state) {
+    const auto allocsBefore = AllocCounter::count();
     const auto start = std::chrono::steady_clock::now();
     arena.engine.RunFrames(60);  // one simulated second
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    allocs += AllocCounter::count() - allocsBefore;
     frames += 60;
   }
   const double simulated = static_cast<double>(frames) / 60.0;
   state.counters["sim_seconds_per_wall_second"] = simulated / wall;
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(AllocCounter::count() - allocsBefore) / static_cast<double>(frames);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(frames);
 }
 BENCHMARK(BM_IdleArenaHeadless)->ArgName("substeps")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -99,6 +99,8 @@ class Component {
   void SetEnabled(bool e);
   // Enabled and on an object active in the hierarchy.
   bool isActiveAndEnabled() const;
+  // Destroy() was called on it (it goes at the end of the frame; lookups skip it).
+  bool destroyRequested() const { return destroyRequested_; }
 
   template <class T> T* GetComponent() const;
   template <class T> T* GetComponentInParent() const;

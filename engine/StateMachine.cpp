@@ -67,15 +67,39 @@ StateMachineComponent* ActionParamBase::machine() const { return action_ ? actio
 
 namespace state_machine_detail {
 
-Value VariableOf(const StateMachineComponent* m, const std::string& name, const std::string& path) {
-  if (!m) return Value();
-  if (!m->HasVariable(name)) {
+const Value& VariableOf(const StateMachineComponent* m, const std::string& name, const std::string& path) {
+  static const Value kNone;
+  if (!m) return kNone;
+  const auto it = m->variables.entries.find(name);
+  if (it == m->variables.entries.end()) {
     Log::Error("state machine '" + m->machineName + "': unknown variable '" + name + "'" +
                    (path.empty() ? std::string() : " (" + path + ")"),
                m->gameObject());
-    return Value();
+    return kNone;
   }
-  return m->GetVariable(name);
+  return it->second.value;
+}
+
+void EventQueue::push_back(std::string_view event) {
+  if (head_ + count_ == slots_.size()) {
+    // Taken slots go to the back (by swaps, keeping their room) before the queue grows.
+    if (head_ > 0) std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(head_), slots_.end());
+    head_ = 0;
+    if (count_ == slots_.size()) slots_.emplace_back();
+  }
+  slots_[head_ + count_].assign(event);
+  ++count_;
+}
+
+void EventQueue::PopInto(std::string& out) {
+  std::swap(out, slots_[head_]);
+  ++head_;
+  if (--count_ == 0) head_ = 0;
+}
+
+void StringInto(const Value& v, std::string& out) {
+  if (const std::string* s = std::get_if<std::string>(&v.storage())) out = *s;
+  else out = v.AsString();
 }
 
 void StoreVariable(StateMachineComponent* m, const std::string& name, const Value& v) {
@@ -511,9 +535,10 @@ void StateMachineComponent::Drain() {
       queue_.clear();
       return;
     }
-    std::string e = std::move(queue_.front());
-    queue_.pop_front();
+    std::string e = std::move(spare_);
+    queue_.PopInto(e);
     HandleEvent(e);
+    spare_ = std::move(e);
   }
 }
 
@@ -579,20 +604,40 @@ void StateMachineComponent::Update() {
 
 void StateMachineComponent::OnDestroy() { queue_.clear(); }
 
+namespace {
+// The machines a broadcast goes to, listed before the first is told (handlers may
+// create or destroy machines). Kept per engine so a broadcast lists into reused
+// room; a broadcast from inside another takes the list out and starts its own.
+struct BroadcastList {
+  std::vector<Handle<StateMachineComponent>> machines;
+};
+}  // namespace
+
 void StateMachineComponent::BroadcastEvent(const std::string& event) {
   Engine* e = Engine::Current();
   if (!e) return;
-  for (StateMachineComponent* m : e->scene().FindObjectsOfType<StateMachineComponent>())
-    if (m->isActiveAndEnabled()) m->SendEvent(event);
+  std::vector<Handle<StateMachineComponent>> machines = std::move(EngineContext::Current().Get<BroadcastList>().machines);
+  machines.clear();
+  for (GameObject* o : e->scene().objects()) {
+    if (!o->activeInHierarchy() || o->pendingDestroy()) continue;
+    for (const auto& c : o->components())
+      if (!c->destroyRequested())
+        if (auto* m = dynamic_cast<StateMachineComponent*>(c.get())) machines.emplace_back(m);
+  }
+  for (const Handle<StateMachineComponent>& h : machines)
+    if (StateMachineComponent* m = h.Get(); m && m->isActiveAndEnabled()) m->SendEvent(event);
+  EngineContext::Current().Get<BroadcastList>().machines = std::move(machines);
 }
 
 void StateMachineComponent::SetEventData(const Value& data) { SharedEventData() = data; }
+void StateMachineComponent::SetEventText(std::string_view text) { SharedEventData().AssignString(text); }
 const Value& StateMachineComponent::EventData() { return SharedEventData(); }
 
 StateMachineComponent* StateMachineComponent::Find(GameObject* o, std::string_view name) {
   if (!o) return nullptr;
-  for (StateMachineComponent* m : o->GetComponents<StateMachineComponent>())
-    if (name.empty() || m->machineName == name) return m;
+  for (const auto& c : o->components())
+    if (!c->destroyRequested())
+      if (auto* m = dynamic_cast<StateMachineComponent*>(c.get()); m && (name.empty() || m->machineName == name)) return m;
   return nullptr;
 }
 
@@ -617,7 +662,9 @@ Value StateMachineComponent::GetVariable(std::string_view name) const {
 
 void StateMachineComponent::SetVariable(std::string_view name, const Value& v) {
   if (StateMachineVariable* var = FindVariable(name)) {
-    var->value = Convert(var->kind, v);
+    // A string into a string variable is assigned in place, so it reuses its room.
+    if (v.kind() == Value::Kind::String && var->kind == Value::Kind::String) var->value = v;
+    else var->value = Convert(var->kind, v);
     return;
   }
   if (v.IsNone()) return;

@@ -20,7 +20,6 @@
 // one (by its own actions, or by anyone during that time) are queued and handled
 // in order right after. A state whose actions have all finished raises "FINISHED"
 // when it has a transition for it.
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,17 +69,26 @@ class ActionParamBase {
 //   T = Value: any of those, typed by the data (number, true/false, "text",
 //       [x, y, z], {"ref": "/Path"} for an object, null for none);
 //   T = std::vector<std::string> / std::vector<float>: constant lists only.
+//
+// Strings, any-values and lists are read by reference, so reading one each frame
+// copies nothing: a constant gives itself; a bound variable is copied into a
+// buffer the parameter keeps (whose room is reused from read to read). That
+// reference is good until the parameter is read again; take a copy to keep it.
 template <class T>
 class ActionParam : public ActionParamBase {
   // Object constants are kept by handle, so they read as none once destroyed.
   using Stored = std::conditional_t<std::is_same_v<T, GameObject*>, Handle<GameObject>, T>;
 
  public:
+  static constexpr bool kList = std::is_same_v<T, std::vector<std::string>> || std::is_same_v<T, std::vector<float>>;
+  static constexpr bool kByReference = std::is_same_v<T, std::string> || std::is_same_v<T, Value> || kList;
+  using Result = std::conditional_t<kByReference, const T&, T>;
+
   ActionParam() : default_(), value_(), defaultNone_(kNoneByDefault), none_(kNoneByDefault) {}
   ActionParam(T defaultValue) : default_(defaultValue), value_(defaultValue) {}
 
-  T Get() const;
-  T operator()() const { return Get(); }
+  Result Get() const;
+  Result operator()() const { return Get(); }
   // Stores into the bound variable, or replaces the constant.
   void Set(const T& v);
   bool isNone() const { return !isVariable() && none_; }
@@ -94,11 +102,13 @@ class ActionParam : public ActionParamBase {
   static const char* TypeName();
   static constexpr bool kNoneByDefault =
       std::is_same_v<T, Vector3> || std::is_same_v<T, GameObject*> || std::is_same_v<T, Value>;
-  static constexpr bool kList = std::is_same_v<T, std::vector<std::string>> || std::is_same_v<T, std::vector<float>>;
 
  private:
   Stored default_;
   Stored value_;
+  // A bound variable's value as last read (strings and any-values only).
+  struct NoCopy {};
+  mutable std::conditional_t<kByReference && !kList, T, NoCopy> read_{};
   bool defaultNone_ = false;
   bool none_ = false;
 };
@@ -280,6 +290,26 @@ struct FieldTraits<StateMachineState> {
 
 // --- The machine.
 
+namespace state_machine_detail {
+// Events waiting to be handled, first in first out. The strings stay in their
+// slots when taken out (swapped for the taker's), so a machine that keeps
+// raising events of the same lengths does not allocate once warmed up.
+class EventQueue {
+ public:
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
+  void clear() { head_ = count_ = 0; }
+  void push_back(std::string_view event);
+  // The oldest event into `out` (whose old text and room go back to the slot).
+  void PopInto(std::string& out);
+
+ private:
+  std::vector<std::string> slots_;
+  size_t head_ = 0;
+  size_t count_ = 0;
+};
+}  // namespace state_machine_detail
+
 class StateMachineComponent : public Component {
   RB_COMPONENT(StateMachineComponent)
  public:
@@ -305,6 +335,8 @@ class StateMachineComponent : public Component {
   static void BroadcastEvent(const std::string& event);
   // The datum that travels with a broadcast (e.g. the gesture name with "Gesture Detected").
   static void SetEventData(const Value& data);
+  // The same with a text datum, assigned in place (no copy of a Value).
+  static void SetEventText(std::string_view text);
   static const Value& EventData();
 
   // --- Variables. Reading a missing variable gives the fallback; setting one
@@ -359,7 +391,8 @@ class StateMachineComponent : public Component {
   bool finishedRaised_ = false;
   int active_ = -1;
   long long handledEvents_ = 0;
-  std::deque<std::string> queue_;
+  state_machine_detail::EventQueue queue_;
+  std::string spare_;  // the room of the last event handled, for the next one
 };
 
 // --- Template definitions.
@@ -378,7 +411,10 @@ const ActionTypeInfo& ActionRegistry::Of() {
 }
 
 namespace state_machine_detail {
-Value VariableOf(const StateMachineComponent* m, const std::string& name, const std::string& path);
+// The variable's value (none, and an error logged, when the machine has no such variable).
+const Value& VariableOf(const StateMachineComponent* m, const std::string& name, const std::string& path);
+// `v` as text into `out`, reusing its room (a string is copied, anything else formatted).
+void StringInto(const Value& v, std::string& out);
 void StoreVariable(StateMachineComponent* m, const std::string& name, const Value& v);
 void ReadAnyJson(const Json& j, LoadContext& ctx, Value& out);
 Json WriteAnyJson(const Value& v, const SaveContext& s);
@@ -401,19 +437,24 @@ const char* ActionParam<T>::TypeName() {
 }
 
 template <class T>
-T ActionParam<T>::Get() const {
+typename ActionParam<T>::Result ActionParam<T>::Get() const {
   if constexpr (kList) {
     return value_;
   } else {
   if (!isVariable()) {
     return value_;
   }
-  const Value v = state_machine_detail::VariableOf(machine(), variable_, jsonPath_);
-  if constexpr (std::is_same_v<T, Value>) return v;
+  const Value& v = state_machine_detail::VariableOf(machine(), variable_, jsonPath_);
+  if constexpr (std::is_same_v<T, Value>) {
+    read_ = v;  // same kind as last time: a string keeps its room
+    return read_;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    state_machine_detail::StringInto(v, read_);
+    return read_;
+  }
   else if constexpr (std::is_same_v<T, float>) return v.AsFloat();
   else if constexpr (std::is_same_v<T, int>) return v.AsInt();
   else if constexpr (std::is_same_v<T, bool>) return v.AsBool();
-  else if constexpr (std::is_same_v<T, std::string>) return v.AsString();
   else if constexpr (std::is_same_v<T, Vector3>) return v.AsVector3();
   else return v.AsObject();
   }
@@ -423,7 +464,8 @@ template <class T>
 void ActionParam<T>::Set(const T& v) {
   if constexpr (!kList) {
   if (isVariable()) {
-    state_machine_detail::StoreVariable(machine(), variable_, Value(v));
+    if constexpr (std::is_same_v<T, Value>) state_machine_detail::StoreVariable(machine(), variable_, v);
+    else state_machine_detail::StoreVariable(machine(), variable_, Value(v));
     return;
   }
   }

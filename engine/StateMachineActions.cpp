@@ -18,7 +18,7 @@ double Now(bool realTime) { return realTime ? Time::realtimeAsDouble() : Time::t
 // A string parameter that names a machine variable must name a declared one.
 void RequireVariable(const StateMachineComponent& m, const ActionParam<std::string>& p, const char* what) {
   if (p.isVariable()) return;  // the name itself comes from a variable: known only at run time
-  const std::string name = p.Get();
+  const std::string& name = p.Get();
   if (name.empty()) throw SceneDataError(p.jsonPath().empty() ? "/" : p.jsonPath(), std::string(what) + " is required");
   if (!m.HasVariable(name)) throw SceneDataError(p.jsonPath(), "unknown variable '" + name + "'");
 }
@@ -30,6 +30,12 @@ void RequireStore(const ActionParamBase& p, const char* name, const std::string&
 }
 
 GameObject* TargetOr(const ActionParam<GameObject*>& p, GameObject* self) { return p.isNone() ? self : p.Get(); }
+
+// A value's text: a string as it is, anything else formatted into `buffer`.
+const std::string& TextOf(const Value& v, std::string& buffer) {
+  if (const std::string* s = std::get_if<std::string>(&v.storage())) return *s;
+  return buffer = v.AsString();
+}
 
 // The component of `type` on `o` (any component when `type` is empty and `member` names a field or method).
 Component* FindComponent(GameObject* o, const std::string& type, const std::string& member, bool method) {
@@ -153,7 +159,7 @@ class BroadcastEvent : public DelayedSend {
 
  protected:
   void Send(const std::string& e) override {
-    if (data.isSet()) StateMachineComponent::SetEventData(Value(data()));
+    if (data.isSet()) StateMachineComponent::SetEventText(data());
     StateMachineComponent::BroadcastEvent(e);
   }
 };
@@ -259,7 +265,7 @@ class AddToVariable : public StateMachineAction {
  private:
   void Apply(float a) {
     StateMachineComponent* m = machine();
-    const std::string name = variable();
+    const std::string& name = variable();
     const Value v = m->GetVariable(name);
     if (v.kind() == Value::Kind::Int) {
       m->SetVariable(name, Value(v.AsInt() + static_cast<int>(std::lround(Sign() * a))));
@@ -303,7 +309,8 @@ class Compare : public RepeatableAction {
 
  private:
   void Run() override {
-    const Value a = value(), b = compareTo();
+    const Value& a = value();
+    const Value& b = compareTo();
     int order = 0;  // -1 less, 0 equal, 1 greater, 2 unordered and different
     const auto numeric = [](const Value& v) {
       return v.kind() == Value::Kind::Float || v.kind() == Value::Kind::Int || v.kind() == Value::Kind::Bool;
@@ -312,12 +319,14 @@ class Compare : public RepeatableAction {
       const float d = a.AsFloat() - b.AsFloat();
       order = std::fabs(d) <= tolerance() ? 0 : (d < 0 ? -1 : 1);
     } else if (a.kind() == Value::Kind::String || b.kind() == Value::Kind::String) {
-      const int c = a.AsString().compare(b.AsString());
+      std::string aText, bText;  // only for values that are not strings already
+      const int c = TextOf(a, aText).compare(TextOf(b, bText));
       order = c == 0 ? 0 : (c < 0 ? -1 : 1);
     } else {
       order = a == b ? 0 : 2;
     }
-    const std::string e = order == 0 ? equalEvent() : order == -1 ? lessEvent() : order == 1 ? greaterEvent() : std::string();
+    static const std::string kNoEvent;
+    const std::string& e = order == 0 ? equalEvent() : order == -1 ? lessEvent() : order == 1 ? greaterEvent() : kNoEvent;
     if (!e.empty()) machine()->SendEvent(e);
     if (order != 0 && !notEqualEvent().empty()) machine()->SendEvent(notEqualEvent());
   }
@@ -476,13 +485,13 @@ class LogAction : public StateMachineAction {
   }
   void Check(const StateMachineComponent&) const override {
     if (level.isVariable()) return;
-    const std::string l = level.Get();
+    const std::string& l = level.Get();
     if (l != "info" && l != "warning" && l != "error")
       throw SceneDataError(level.jsonPath(), "unknown level '" + l + "' (info, warning, error)");
   }
   void OnEnter() override {
     Finish();
-    const std::string l = level();
+    const std::string& l = level();
     const LogLevel lv = l == "error" ? LogLevel::Error : l == "warning" ? LogLevel::Warning : LogLevel::Info;
     ::rb::Log::Write(lv, text(), owner());
   }

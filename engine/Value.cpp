@@ -65,7 +65,13 @@ float Value::AsFloat(float fallback) const {
   }
 }
 
+void Value::AssignString(std::string_view text) {
+  if (std::string* s = std::get_if<std::string>(&v_)) s->assign(text);
+  else v_.emplace<std::string>(text);
+}
+
 std::string Value::AsString() const {
+  if (const std::string* s = std::get_if<std::string>(&v_)) return *s;  // no stream for the common case
   std::ostringstream os;
   switch (kind()) {
     case Kind::None: return "";

@@ -2,6 +2,7 @@
 // A dynamically typed value: what state-machine variables hold and what by-name
 // field reads/writes and operation calls exchange.
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "engine/Handle.h"
@@ -42,6 +43,9 @@ class Value {
   Vector3 AsVector3() const;
   Quaternion AsQuaternion() const;
   GameObject* AsObject() const;
+
+  // Makes this a string value; a string value keeps its room (no allocation when it fits).
+  void AssignString(std::string_view text);
 
   const Storage& storage() const { return v_; }
   bool operator==(const Value& o) const { return v_ == o.v_; }

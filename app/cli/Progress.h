@@ -11,6 +11,7 @@
 // command prints afterwards starts on a clean line.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -23,13 +24,14 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // `fraction` of the work done, 0..1; `detail` says what it is.
-  void Update(double fraction, const std::string& detail);
+  // `fraction` of the work done, 0..1; `detail` says what it is. Called every
+  // frame of a run, so it copies nothing (a char buffer or a string both do).
+  void Update(double fraction, std::string_view detail);
   // Erases the line (also done on destruction).
   void Done();
 
   // What the line would show now ("fight:  45% 54.0 of 120 s of game time").
-  static std::string Line(const std::string& label, double fraction, const std::string& detail);
+  static std::string Line(std::string_view label, double fraction, std::string_view detail);
 
  private:
   std::string label_;
