@@ -403,6 +403,39 @@ bool JointTreeSolver::FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBod
   return true;
 }
 
+void JointTreeSolver::Substitute(Tree& t) {
+  // The right-hand side swept from the leaves into the root, then the solution
+  // from the root down (x_i = D_i^-1 b_i - G_i x_p). G is the joint's rows x 6
+  // on both kinds of edge.
+  const int end = t.first + t.count;
+  for (int i = end - 1; i > t.first; --i) {
+    const Node& n = nodes_[i];
+    Node& p = nodes_[n.parent];
+    if (n.body) {
+      for (int r = 0; r < p.dim; ++r) p.b[r] -= Dot6(n.G + r * 6, n.b);
+    } else {
+      for (int r = 0; r < n.dim; ++r) Axpy6(p.b, -n.b[r], n.G + r * 6);
+    }
+  }
+  for (int i = t.first; i < end; ++i) {
+    Node& n = nodes_[i];
+    const int d = n.dim;
+    const double sign = n.body ? 1.0 : -1.0;  // a joint's D is -S
+    for (int r = 0; r < d; ++r) {
+      double sum = 0;
+      for (int k = 0; k < d; ++k) sum += n.inv[r * d + k] * n.b[k];
+      n.x[r] = sign * sum;
+    }
+    if (n.parent < 0) continue;
+    const Node& p = nodes_[n.parent];
+    if (n.body) {
+      for (int r = 0; r < p.dim; ++r) Axpy6(n.x, -p.x[r], n.G + r * 6);
+    } else {
+      for (int r = 0; r < n.dim; ++r) n.x[r] -= Dot6(n.G + r * 6, p.x);
+    }
+  }
+}
+
 void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows,
                                      btScalar turnErp) {
   if (!positionPass_ || !(turnErp > 0)) return;
@@ -440,32 +473,9 @@ void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies,
         n.b[r] = jv - bias_[n.rows[r]];
       }
     }
-    for (int i = end - 1; i > t.first; --i) {
-      const Node& n = nodes_[i];
-      Node& p = nodes_[n.parent];
-      if (n.body) {
-        for (int r = 0; r < p.dim; ++r) p.b[r] -= Dot6(n.G + r * 6, n.b);
-      } else {
-        for (int r = 0; r < n.dim; ++r) Axpy6(p.b, -n.b[r], n.G + r * 6);
-      }
-    }
+    Substitute(t);
     for (int i = t.first; i < end; ++i) {
       Node& n = nodes_[i];
-      const int d = n.dim;
-      const double sign = n.body ? 1.0 : -1.0;
-      for (int r = 0; r < d; ++r) {
-        double sum = 0;
-        for (int k = 0; k < d; ++k) sum += n.inv[r * d + k] * n.b[k];
-        n.x[r] = sign * sum;
-      }
-      if (n.parent >= 0) {
-        const Node& p = nodes_[n.parent];
-        if (n.body) {
-          for (int r = 0; r < p.dim; ++r) Axpy6(n.x, -p.x[r], n.G + r * 6);
-        } else {
-          for (int r = 0; r < n.dim; ++r) n.x[r] -= Dot6(n.G + r * 6, p.x);
-        }
-      }
       if (!n.body) continue;
       btSolverBody& sb = bodies[n.id];
       sb.m_pushVelocity += btVector3(btScalar(n.x[0]), btScalar(n.x[1]), btScalar(n.x[2]));
@@ -502,33 +512,7 @@ btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btCo
           n.b[r] = RowVelocity(bodies, c) + gamma_[n.rows[r]] * double(c.m_appliedImpulse) - target_[n.rows[r]];
         }
       }
-      // G is (the joint's rows) x 6 on both kinds of edge.
-      for (int i = end - 1; i > t.first; --i) {
-        const Node& n = nodes_[i];
-        Node& p = nodes_[n.parent];
-        if (n.body) {
-          for (int r = 0; r < p.dim; ++r) p.b[r] -= Dot6(n.G + r * 6, n.b);
-        } else {
-          for (int r = 0; r < n.dim; ++r) Axpy6(p.b, -n.b[r], n.G + r * 6);
-        }
-      }
-      for (int i = t.first; i < end; ++i) {
-        Node& n = nodes_[i];
-        const int d = n.dim;
-        const double sign = n.body ? 1.0 : -1.0;  // a joint's D is -S
-        for (int r = 0; r < d; ++r) {
-          double sum = 0;
-          for (int k = 0; k < d; ++k) sum += n.inv[r * d + k] * n.b[k];
-          n.x[r] = sign * sum;
-        }
-        if (n.parent < 0) continue;
-        const Node& p = nodes_[n.parent];
-        if (n.body) {
-          for (int r = 0; r < p.dim; ++r) Axpy6(n.x, -p.x[r], n.G + r * 6);
-        } else {
-          for (int r = 0; r < n.dim; ++r) n.x[r] -= Dot6(n.G + r * 6, p.x);
-        }
-      }
+      Substitute(t);
       // Rows whose impulse would leave its bounds are held at the bound and
       // left to the iterations; the rest is solved again without them.
       bool clamped = false;

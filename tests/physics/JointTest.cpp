@@ -7,21 +7,14 @@
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/Prelude.h"
+#include "tests/physics/TestRagdoll.h"
 
 namespace rb::physics {
 namespace {
 
 constexpr float kStep = 0.02f;
 
-Body* AddBox(World& w, const Vector3& pos, float mass, const Vector3& half = {0.1f, 0.1f, 0.1f}) {
-  BodyDesc d;
-  d.position = pos;
-  d.mass = mass;
-  ShapeDesc s;
-  s.halfExtents = half;
-  d.shapes.push_back(s);
-  return w.CreateBody(d);
-}
+using testing::AddBox;
 
 TEST(FixedJoint, BreakForceZeroBreaksAtOnce) {
   World w;
@@ -145,17 +138,7 @@ TEST(ConfigurableJoint, TwistPastTheEndOfAWideRangeIsTurnedBackTheShortWay) {
   // on round the far side; it must instead turn it back into its range and keep
   // it between the two ends.
   World w;
-  w.SetGravity({0, 0, 0});
-  Body* b = AddBox(w, {0, 1, 0}, 1, {0.1f, 0.3f, 0.1f});
-  JointSettings s;
-  s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
-  s.angularXMotion = JointMotion::Limited;
-  s.angularYMotion = s.angularZMotion = JointMotion::Locked;
-  s.lowAngularXLimit = -60;
-  s.highAngularXLimit = 170;
-  w.CreateJoint(b, {}, s);
-  w.Step(kStep);
-  b->SetRotation(AngleAxis(200, {1, 0, 0}));
+  Body* b = testing::CarryPastATwistLimit(w);
   for (int i = 0; i < 60; ++i) {
     w.Step(kStep);
     const Vector3 up = b->rotation() * Vector3(0, 1, 0);

@@ -14,15 +14,9 @@ namespace {
 
 constexpr float kStep = 0.02f;
 
-Body* AddBox(World& w, const Vector3& pos, float mass, const Vector3& half = {0.05f, 0.1f, 0.05f}) {
-  BodyDesc d;
-  d.position = pos;
-  d.mass = mass;
-  ShapeDesc s;
-  s.halfExtents = half;
-  d.shapes.push_back(s);
-  return w.CreateBody(d);
-}
+using testing::AddBox;
+
+constexpr Vector3 kLink{0.05f, 0.1f, 0.05f};  // half extents of a 0.2 m link
 
 JointSettings BallSettings() {
   JointSettings s;
@@ -53,7 +47,7 @@ Chain BuildChain(World& w, int count, bool sideways) {
     // Laid out sideways the chain starts horizontal and swings down.
     const Vector3 pos = sideways ? Vector3(0.1f + 0.2f * i, 2, 0) : Vector3(0, 1.9f - 0.2f * i, 0);
     const Quaternion rot = sideways ? glm::angleAxis(glm::radians(90.0f), Vector3(0, 0, 1)) : Quaternion(1, 0, 0, 0);
-    Body* b = AddBox(w, pos, 0.5f * (i + 1) * (i + 1));
+    Body* b = AddBox(w, pos, 0.5f * (i + 1) * (i + 1), kLink);
     b->SetRotation(rot);
     JointFrameDesc f;
     f.anchor = {0, 0.1f, 0};
@@ -152,17 +146,7 @@ TEST(JointTree, ALimitCorrectionLeavesNoSpeedInTheBody) {
   for (int k = 0; k < 2; ++k) {
     World w;
     w.SetJointSolver(k == 0 ? JointSolver::Tree : JointSolver::Iterative);
-    w.SetGravity({0, 0, 0});
-    Body* b = AddBox(w, {0, 1, 0}, 1, {0.1f, 0.3f, 0.1f});
-    JointSettings s;
-    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
-    s.angularXMotion = JointMotion::Limited;
-    s.angularYMotion = s.angularZMotion = JointMotion::Locked;
-    s.lowAngularXLimit = -60;
-    s.highAngularXLimit = 170;
-    w.CreateJoint(b, {}, s);
-    w.Step(kStep);
-    b->SetRotation(glm::angleAxis(glm::radians(200.0f), Vector3(1, 0, 0)));
+    Body* b = testing::CarryPastATwistLimit(w);
     for (int i = 0; i < 25; ++i) w.Step(kStep);
     speed[k] = glm::length(b->angularVelocity());
     const Vector3 up = b->rotation() * Vector3(0, 1, 0);
@@ -180,8 +164,8 @@ TEST(JointTree, AJointClosingALoopStillHolds) {
   // ends: the third joint closes a loop and is left to the iterations.
   World w;
   w.SetJointSolver(JointSolver::Tree);
-  Body* a = AddBox(w, {-0.1f, 1.9f, 0}, 1);
-  Body* b = AddBox(w, {0.1f, 1.9f, 0}, 4);
+  Body* a = AddBox(w, {-0.1f, 1.9f, 0}, 1, kLink);
+  Body* b = AddBox(w, {0.1f, 1.9f, 0}, 4, kLink);
   for (Body* body : {a, b}) {
     JointFrameDesc f;
     f.anchor = {0, 0.1f, 0};

@@ -35,6 +35,33 @@ struct TestRagdoll {
   }
 };
 
+inline Body* AddBox(World& world, const Vector3& position, float mass, const Vector3& half = {0.1f, 0.1f, 0.1f}) {
+  BodyDesc d;
+  d.position = position;
+  d.mass = mass;
+  ShapeDesc s;
+  s.halfExtents = half;
+  d.shapes.push_back(s);
+  return world.CreateBody(d);
+}
+
+// A box with a shoulder-like twist range of -60..170 degrees (every other axis
+// locked) to the world, carried to 200 degrees, 30 past the top, with no gravity.
+inline Body* CarryPastATwistLimit(World& world) {
+  world.SetGravity({0, 0, 0});
+  Body* b = AddBox(world, {0, 1, 0}, 1, {0.1f, 0.3f, 0.1f});
+  JointSettings s;
+  s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+  s.angularXMotion = JointMotion::Limited;
+  s.angularYMotion = s.angularZMotion = JointMotion::Locked;
+  s.lowAngularXLimit = -60;
+  s.highAngularXLimit = 170;
+  world.CreateJoint(b, {}, s);
+  world.Step(0.02f);
+  b->SetRotation(glm::angleAxis(glm::radians(200.0f), Vector3(1, 0, 0)));
+  return b;
+}
+
 inline Body* AddGround(World& world, float friction = 0.6f) {
   BodyDesc d;
   d.isStatic = true;

@@ -85,6 +85,7 @@ class JointTreeSolver {
     bool ok = true;
   };
 
+  void Substitute(Tree& t);
   bool Factor(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows);
   bool FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, const btConstraintArray& rows,
                   int& failedNode, int& failedRow);
