@@ -553,6 +553,12 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
     const bool hand = j.body == hands[0] || j.body == hands[1];
     const bool lockedLinear = j.linearMotion[0] == 0 && j.linearMotion[1] == 0 && j.linearMotion[2] == 0;
     const std::string& name = tr.bodyNames[size_t(j.body)];
+    // A joint the game limits again while it stands outside its range (strikes
+    // free the upper arms and then restore their limits) is excused what it
+    // stood out at that moment, and while it comes back, what it still stands
+    // out: only a joint going farther out than that counts.
+    float excused[3] = {0, 0, 0};
+    bool wasLimited[3] = {j.angularMotion[0] == 1, j.angularMotion[1] == 1, j.angularMotion[2] == 1};
     for (const auto& f : tr.frames) {
       const TracedPose& b = f.bodies[size_t(j.body)];
       const TracedPose& a = f.bodies[size_t(j.connected)];
@@ -573,7 +579,10 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
       for (const auto& [index, m] : f.motions)
         if (size_t(index) == ji) motion = m.data();
       for (int i = 0; i < 3; ++i) {
-        if (motion[i] != 1) continue;
+        if (motion[i] != 1) {
+          wasLimited[i] = false;
+          continue;
+        }
         float lo, hi;
         if (i == 0) {
           lo = std::min(j.limits[0], j.limits[1]);
@@ -588,7 +597,11 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
           const float mid = (lo + hi) / 2;
           deg = mid + std::remainder(deg - mid, 360.0f);
         }
-        const float excess = std::max(deg - hi, lo - deg);
+        const float past = std::max(deg - hi, lo - deg);
+        if (!wasLimited[i]) excused[i] = std::max(0.0f, past);
+        wasLimited[i] = true;
+        const float excess = past - excused[i];
+        excused[i] = std::max(0.0f, std::min(excused[i], past));
         if (excess > out.limitExcessDeg) {
           out.limitExcessDeg = excess;
           out.limitJoint = name + (i == 0 ? " twist" : (i == 1 ? " swing Y" : " swing Z"));

@@ -26,6 +26,8 @@ namespace {
 constexpr btScalar kHardErp = 0.4f;          // position correction of locked and limited rows per solver step
 constexpr btScalar kLimitMargin = 0.1f;      // radians / metres: limit rows appear this close to a limit
 constexpr btScalar kLinearLimitMargin = 0.02f;
+constexpr btScalar kLimitLookAhead = 1.5f;
+constexpr btScalar kProjectionSafety = 0.02f;  // radians the quick test of projectLimits may be off by   // steps of the joint's turning rate a limit row looks ahead
 
 btScalar WrapAngle(btScalar a) {
   while (a > SIMD_PI) a -= SIMD_2_PI;
@@ -238,6 +240,7 @@ void JointConstraint::refreshLocalFrames() {
 
 void JointConstraint::buildRows(btScalar h) {
   rowCount_ = 0;
+  limitCount_ = 0;
   const btRigidBody& rbA = getRigidBodyA();
   const btRigidBody& rbB = getRigidBodyB();
   if (rbA.getInvMass() == 0 && rbB.getInvMass() == 0) return;
@@ -328,11 +331,16 @@ void JointConstraint::buildRows(btScalar h) {
         high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
         low = -high;
       }
-      if (a > high - kLimitMargin) {
+      // A limit row appears before the joint reaches its end: within a margin,
+      // or farther when it turns toward the end fast enough to pass it within
+      // the step (a speculative row: it lets the gap close, no more).
+      const btScalar turn = (rbB.getAngularVelocity() - rbA.getAngularVelocity()).dot(n) * h * kLimitLookAhead;
+      limits_[limitCount_++] = {n, a, low, high};
+      if (a + btMax(turn, btScalar(0)) > high - kLimitMargin) {
         const btScalar gap = high - a;
         addAngularRow(n, -gap * fps * (gap < 0 ? kHardErp : 1), 0, 0, SIMD_INFINITY);
       }
-      if (a < low + kLimitMargin) {
+      if (a + btMin(turn, btScalar(0)) < low + kLimitMargin) {
         const btScalar gap = a - low;
         addAngularRow(n, gap * fps * (gap < 0 ? kHardErp : 1), 0, -SIMD_INFINITY, 0);
       }
@@ -340,6 +348,86 @@ void JointConstraint::buildRows(btScalar h) {
   }
 
   if (driveX || driveYZ) addDriveRows(q, basisB, h);
+}
+
+bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
+  const JointSettings& s = joint_.settings;
+  const JointMotion angular[3] = {s.angularXMotion, s.angularYMotion, s.angularZMotion};
+  if (angular[0] != JointMotion::Limited && angular[1] != JointMotion::Limited && angular[2] != JointMotion::Limited)
+    return false;
+  btRigidBody& rbA = getRigidBodyA();
+  btRigidBody& rbB = getRigidBodyB();
+  // Most joints are well inside their range: the angles the step began with,
+  // carried on by the turning rate the step ended with, tell without the
+  // trigonometry below.
+  const btScalar h = joint_.world->state().substepTime;
+  const btVector3 rate = rbB.getAngularVelocity() - rbA.getAngularVelocity();
+  bool near = false;
+  for (int i = 0; i < limitCount_ && !near; ++i) {
+    const LimitState& l = limits_[i];
+    const btScalar a = l.angle + rate.dot(l.axis) * h;
+    near = a > l.high + tolerance - kProjectionSafety || a < l.low - tolerance + kProjectionSafety;
+  }
+  if (!near) return false;
+  const bool movesA = joint_.frame.connectedBody && rbA.getInvMass() > 0;
+  if (rbB.getInvMass() == 0 && !movesA) return false;
+  if (joint_.body->state().shapeVersion != shapesB_ ||
+      (joint_.frame.connectedBody && joint_.frame.connectedBody->state().shapeVersion != shapesA_))
+    refreshLocalFrames();
+  const btTransform fb = rbB.getCenterOfMassTransform() * localB_;
+  const btTransform fa = joint_.frame.connectedBody ? rbA.getCenterOfMassTransform() * localA_ : localA_;
+  btQuaternion q;
+  (fa.getBasis().transposeTimes(fb.getBasis())).getRotation(q);
+  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+  btScalar angle[3] = {WrapAngle(2 * std::atan2(q.x(), q.w())), 0, 0};
+  if (angular[1] == JointMotion::Limited || angular[2] == JointMotion::Limited) {
+    btQuaternion twistQ(q.x(), 0, 0, q.w());
+    if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
+    twistQ.normalize();
+    const btVector3 swing = RotationVector(q * twistQ.inverse());
+    angle[1] = swing.y();
+    angle[2] = swing.z();
+  }
+  const btVector3 axes[3] = {fb.getBasis().getColumn(0), fa.getBasis().getColumn(1), fa.getBasis().getColumn(2)};
+  // One turn that takes the joint back to within `tolerance` of its ends.
+  btVector3 turn(0, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    if (angular[i] != JointMotion::Limited) continue;
+    btScalar low, high, a = angle[i];
+    if (i == 0) {
+      low = Radians(s.lowAngularXLimit);
+      high = Radians(s.highAngularXLimit);
+      if (low > high) std::swap(low, high);
+      const btScalar mid = (low + high) / 2;
+      a = mid + WrapAngle(a - mid);
+    } else {
+      high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
+      low = -high;
+    }
+    btScalar past = 0;  // how far B must turn back about the axis (its angle's sign)
+    if (a > high + tolerance) past = a - high - tolerance;
+    else if (a < low - tolerance) past = a - low + tolerance;
+    if (past != 0) turn += axes[i] * btClamped(past, -maxStep, maxStep);
+  }
+  if (turn.fuzzyZero()) return false;
+  // Share the turn by how easily each side turns about it, both about the anchor
+  // (so the linear joint stays closed); velocities are left as they are.
+  const btVector3 n = turn.normalized();
+  const btScalar kB = rbB.getInvMass() > 0 ? n.dot(rbB.getInvInertiaTensorWorld() * n) : 0;
+  const btScalar kA = movesA ? n.dot(rbA.getInvInertiaTensorWorld() * n) : 0;
+  if (kA + kB <= 0) return false;
+  auto rotateAbout = [](btRigidBody& rb, const btVector3& pivot, const btVector3& rotation) {
+    const btScalar angle = rotation.length();
+    if (angle < btScalar(1e-9)) return;
+    const btQuaternion r(rotation / angle, angle);
+    btTransform t = rb.getCenterOfMassTransform();
+    t.setOrigin(pivot + quatRotate(r, t.getOrigin() - pivot));
+    t.setRotation((r * t.getRotation()).normalized());
+    rb.setCenterOfMassTransform(t);
+  };
+  rotateAbout(rbB, fb.getOrigin(), -turn * (kB / (kA + kB)));
+  if (movesA) rotateAbout(rbA, fa.getOrigin(), turn * (kA / (kA + kB)));
+  return true;
 }
 
 void JointConstraint::addDriveRows(const btQuaternion& rel, const btMatrix3x3& basisB, btScalar h) {

@@ -81,6 +81,10 @@ void WorldState::substep(float h) {
   dynamics->stepSimulation(h, 0, h);
   for (auto& joint : joints) {
     JointState& j = joint->state();
+    if (j.inWorld) j.constraint->projectLimits(kProjectionTolerance, kProjectionStep);
+  }
+  for (auto& joint : joints) {
+    JointState& j = joint->state();
     if (!j.inWorld || !std::isfinite(j.settings.breakForce)) continue;
     if (j.feedback.m_appliedForceBodyB.length() > j.settings.breakForce) {
       removeJointFromWorld(j);

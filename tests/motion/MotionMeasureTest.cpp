@@ -77,9 +77,11 @@ struct TraceText {
   std::ostringstream out;
   double t = 0;
   bool first = true;
-  void Add(const Pose& p) {
+  void Add(const Pose& p, const json& motions = nullptr) {
     t += 1.0 / 60.0;
-    out << Frame(t, p, first).dump() << "\n";
+    json line = Frame(t, p, first);
+    if (!motions.is_null()) line["motions"] = motions;
+    out << line.dump() << "\n";
     first = false;
   }
   std::vector<PoseTrace> Read() {
@@ -189,6 +191,24 @@ TEST(MotionMeasure, HandStretchAndJointLimitExcess) {
   EXPECT_NEAR(f.limitExcessDeg, 20.0f, 0.1f);
   EXPECT_EQ(f.limitJoint, "F/RightHand twist");
   EXPECT_NEAR(f.handStretch, 0.03f, 1e-4f);
+}
+
+// The game frees a joint's twist (a strike), turns it past its limit and limits
+// it again there: what it stood out when limited again is excused while it
+// comes back; going farther out again counts.
+TEST(MotionMeasure, AJointLimitedAgainOutsideItsRangeCountsOnlyGoingFartherOut) {
+  TraceText trace;
+  Pose p;
+  trace.Add(p);
+  const json freeTwist = {{"F/RightHand", {2, 1, 1}}};
+  for (float twist : {60.0f, 50.0f, 30.0f, 40.0f, 0.0f}) {
+    Pose q = p;
+    q.handQ = AngleAxis(twist, {1, 0, 0});
+    trace.Add(q, twist == 60.0f ? freeTwist : json(nullptr));
+  }
+  const FighterFigures f = trace.Measure().fighters.at(0);
+  EXPECT_NEAR(f.limitExcessDeg, 10.0f, 0.1f);  // 35 past after coming back to 25
+  EXPECT_EQ(f.limitJoint, "F/RightHand twist");
 }
 
 TEST(MotionMeasure, FloorPenetrationOfTheDeepestCorner) {

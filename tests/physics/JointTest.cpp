@@ -1,6 +1,7 @@
 // Fixed and hinge joints, limits, breaking, and joint changes taking effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -189,6 +190,91 @@ TEST(FixedJoint, WorldsOnThreadsKeepTheirJointsToTheWorldApart) {
   }
   for (std::thread& th : threads) th.join();
   for (float d : drift) EXPECT_LT(d, 0.01f);
+}
+
+}  // namespace
+}  // namespace rb::physics
+
+namespace rb::physics {
+namespace {
+
+// An arm hanging from a ball joint: upper arm on the world, forearm on it by an
+// elbow that bends one way only (twist -150..5 degrees, no side swing). A blow at
+// the wrist toward the straight end (a punch that lands, a kick on the arm) must
+// not carry the elbow more than 5 degrees past straight, at any step.
+TEST(ConfigurableJoint, ElbowStruckHardStaysWithinItsLimit) {
+  for (float impulse : {2.0f, 10.0f, 37.5f})
+    for (float blowZ : {-1.0f, -0.3f}) {
+      World w;
+      w.SetGravity({0, 0, 0});
+      Body* upper = AddBox(w, {0, 1, 0}, 2.0f, {0.045f, 0.145f, 0.045f});
+      Body* fore = AddBox(w, {0, 1 - 0.29f, 0}, 1.2f, {0.04f, 0.145f, 0.04f});
+      JointSettings shoulder;
+      shoulder.xMotion = shoulder.yMotion = shoulder.zMotion = JointMotion::Locked;
+      JointFrameDesc top;
+      top.anchor = {0, 0.145f, 0};
+      w.CreateJoint(upper, top, shoulder);
+      JointSettings elbow = shoulder;
+      elbow.angularXMotion = JointMotion::Limited;
+      elbow.angularYMotion = elbow.angularZMotion = JointMotion::Limited;
+      elbow.lowAngularXLimit = -150;
+      elbow.highAngularXLimit = 5;
+      elbow.angularYLimit = 5;
+      elbow.angularZLimit = 5;
+      JointFrameDesc at;
+      at.connectedBody = upper;
+      at.anchor = {0, 0.145f, 0};
+      w.CreateJoint(fore, at, elbow);
+      w.Step(kStep);
+      // The wrist end is at -Y; a blow toward -Z turns the forearm +X (toward straight past 5).
+      fore->AddForceAtPosition(glm::normalize(Vector3(0.2f, 0, blowZ)) * impulse, fore->position() + Vector3(0, -0.145f, 0),
+                               ForceMode::Impulse);
+      float worst = 0;
+      for (int i = 0; i < 50; ++i) {
+        w.Step(kStep);
+        Quaternion rel = Inverse(upper->rotation()) * fore->rotation();
+        if (rel.w < 0) rel = -rel;
+        const float twist = 2 * std::atan2(rel.x, rel.w) * math::kRad2Deg;
+        worst = std::max(worst, twist - 5);
+      }
+      EXPECT_LE(worst, 5.0f) << "blow of " << impulse << " N s, z " << blowZ;
+    }
+}
+
+// A horizontal chain of light links with a heavy weight at its tip, held out
+// from a wall only by limits (each joint bends at most 5 degrees down): the
+// weight's load on the limits must not bend any joint more than 5 degrees past
+// its limit, once settled and at every step on the way.
+TEST(ConfigurableJoint, LimitsCarryALoadDownAChain) {
+  const float tipMass = 2.0f;
+  World w;
+  std::vector<Body*> links;
+  const int n = 5;
+  for (int i = 0; i < n; ++i) {
+    const bool tip = i == n - 1;
+    links.push_back(AddBox(w, {0.15f + 0.3f * i, 1, 0}, tip ? tipMass : 1.0f, {0.15f, 0.04f, 0.04f}));
+    JointSettings s;
+    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+    s.angularXMotion = s.angularYMotion = JointMotion::Locked;
+    s.angularZMotion = JointMotion::Limited;
+    s.angularZLimit = 5;
+    JointFrameDesc f;
+    f.connectedBody = i > 0 ? links[size_t(i - 1)] : nullptr;
+    f.anchor = {-0.15f, 0, 0};
+    w.CreateJoint(links.back(), f, s);
+  }
+  float worst = 0;
+  for (int step = 0; step < 100; ++step) {
+    w.Step(kStep);
+    for (int i = 0; i < n; ++i) {
+      const Quaternion parent = i > 0 ? links[size_t(i - 1)]->rotation() : IdentityQuat();
+      Quaternion rel = Inverse(parent) * links[size_t(i)]->rotation();
+      if (rel.w < 0) rel = -rel;
+      const float bend = std::fabs(2 * std::asin(std::clamp(rel.z, -1.0f, 1.0f))) * math::kRad2Deg;
+      worst = std::max(worst, bend - 5);
+    }
+  }
+  EXPECT_LE(worst, 5.0f);
 }
 
 }  // namespace

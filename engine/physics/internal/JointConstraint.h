@@ -64,6 +64,11 @@ class JointConstraint : public btTypedConstraint {
     return (r.lo == 0 && r.rhs > 0) || (r.hi == 0 && r.rhs < 0);
   }
 
+  // Turns the two bodies (about the joint's anchor, velocities untouched) so
+  // limited angular axes come back to within `tolerance` radians of their ends,
+  // at most `maxStep` per axis. True when it moved anything.
+  bool projectLimits(btScalar tolerance, btScalar maxStep);
+
   struct Frames {
     btTransform a, b;  // world joint frames of both sides
   };
@@ -87,6 +92,13 @@ class JointConstraint : public btTypedConstraint {
   int shapesA_ = 0, shapesB_ = 0;
   Row rows_[12];
   int rowCount_ = 0;
+  // The limited angular axes as the last buildRows read them.
+  struct LimitState {
+    btVector3 axis;
+    btScalar angle, low, high;
+  };
+  LimitState limits_[3];
+  int limitCount_ = 0;
 };
 
 }  // namespace physics

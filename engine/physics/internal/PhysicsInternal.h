@@ -105,6 +105,12 @@ struct WorldState {
   btVector3 gravity{0, -9.81f, 0};
   int substeps = World::kDefaultSubsteps;
   btScalar substepTime = 0.005f;  // h of the solver step under way
+  // After each solver step, joints past their angular limits are turned back
+  // (positions only, at most kProjectionStep radians per axis) to within
+  // kProjectionTolerance: the velocity rows alone let loaded limbs and hard
+  // blows carry joints 10-70 degrees past their ends.
+  static constexpr btScalar kProjectionTolerance = 0.02f;
+  static constexpr btScalar kProjectionStep = 0.05f;
   int nextOrder = 0;
 
   // What joints anchored to the world hold on to. Bullet's own fixed body is one
