@@ -334,7 +334,9 @@ void JointConstraint::buildRows(btScalar h) {
       // A limit row appears before the joint reaches its end: within a margin,
       // or farther when it turns toward the end fast enough to pass it within
       // the step (a speculative row: it lets the gap close, no more).
-      const btScalar turn = (rbB.getAngularVelocity() - rbA.getAngularVelocity()).dot(n) * h * kLimitLookAhead;
+      const btScalar turn = joint_.world->state().limitProjection
+                                ? (rbB.getAngularVelocity() - rbA.getAngularVelocity()).dot(n) * h * kLimitLookAhead
+                                : 0;
       limits_[limitCount_++] = {n, a, low, high};
       if (a + btMax(turn, btScalar(0)) > high - kLimitMargin) {
         const btScalar gap = high - a;
@@ -413,8 +415,12 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
   // Share the turn by how easily each side turns about it, both about the anchor
   // (so the linear joint stays closed); velocities are left as they are.
   const btVector3 n = turn.normalized();
-  const btScalar kB = rbB.getInvMass() > 0 ? n.dot(rbB.getInvInertiaTensorWorld() * n) : 0;
-  const btScalar kA = movesA ? n.dot(rbA.getInvInertiaTensorWorld() * n) : 0;
+  btScalar kB = rbB.getInvMass() > 0 ? n.dot(rbB.getInvInertiaTensorWorld() * n) : 0;
+  btScalar kA = movesA ? n.dot(rbA.getInvInertiaTensorWorld() * n) : 0;
+  const bool groundedB = joint_.body->state().grounded;
+  const bool groundedA = joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded;
+  if (groundedB && !groundedA && kA > 0) kB = 0;
+  if (groundedA && !groundedB && kB > 0) kA = 0;
   if (kA + kB <= 0) return false;
   auto rotateAbout = [](btRigidBody& rb, const btVector3& pivot, const btVector3& rotation) {
     const btScalar angle = rotation.length();

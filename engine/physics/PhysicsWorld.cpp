@@ -79,10 +79,7 @@ void WorldState::substep(float h) {
     if (breakable) j.feedback = btJointFeedback();
   }
   dynamics->stepSimulation(h, 0, h);
-  for (auto& joint : joints) {
-    JointState& j = joint->state();
-    if (j.inWorld) j.constraint->projectLimits(kProjectionTolerance, kProjectionStep);
-  }
+  if (limitProjection) projectLimits();
   for (auto& joint : joints) {
     JointState& j = joint->state();
     if (!j.inWorld || !std::isfinite(j.settings.breakForce)) continue;
@@ -94,6 +91,26 @@ void WorldState::substep(float h) {
   }
   scanContacts();
   dispatcher->releaseSpeculativePoints();
+}
+
+void WorldState::projectLimits() {
+  // Bodies pressed on something still (the floor) are not turned by the
+  // projection: turning a planted foot would slide it over the floor.
+  for (Body* body : bodyList) body->state().grounded = false;
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const bool still0 = m->getBody0()->isStaticOrKinematicObject(), still1 = m->getBody1()->isStaticOrKinematicObject();
+    if (still0 == still1) continue;
+    for (int k = 0; k < m->getNumContacts(); ++k)
+      if (m->getContactPoint(k).m_appliedImpulse > 0) {
+        if (BodyState* b = StateOf(still0 ? m->getBody1() : m->getBody0())) b->grounded = true;
+        break;
+      }
+  }
+  for (auto& joint : joints) {
+    JointState& j = joint->state();
+    if (j.inWorld) j.constraint->projectLimits(kProjectionTolerance, kProjectionStep);
+  }
 }
 
 World::World() : s_(std::make_unique<WorldState>()) {
@@ -134,6 +151,8 @@ JointSolver World::jointSolver() const {
   return s_->solver->treeSolve() ? JointSolver::Tree : JointSolver::Iterative;
 }
 void World::SetJointSolver(JointSolver solver) { s_->solver->setTreeSolve(solver == JointSolver::Tree); }
+bool World::limitProjection() const { return s_->limitProjection; }
+void World::SetLimitProjection(bool on) { s_->limitProjection = on; }
 
 Body* World::CreateBody(const BodyDesc& d) {
   auto st = std::make_unique<BodyState>();

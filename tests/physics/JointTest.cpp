@@ -241,13 +241,14 @@ TEST(ConfigurableJoint, ElbowStruckHardStaysWithinItsLimit) {
     }
 }
 
-// A horizontal chain of light links with a heavy weight at its tip, held out
-// from a wall only by limits (each joint bends at most 5 degrees down): the
-// weight's load on the limits must not bend any joint more than 5 degrees past
-// its limit, once settled and at every step on the way.
-TEST(ConfigurableJoint, LimitsCarryALoadDownAChain) {
+// A horizontal chain of light links with a heavier weight at its tip, held out
+// from a wall only by limits (each joint bends at most 5 degrees down). With the
+// limit projection on, the weight's load must not bend any joint more than 5
+// degrees past its limit at any step (the velocity rows alone give about 7).
+TEST(ConfigurableJoint, LimitProjectionHoldsALoadDownAChain) {
   const float tipMass = 2.0f;
   World w;
+  w.SetLimitProjection(true);
   std::vector<Body*> links;
   const int n = 5;
   for (int i = 0; i < n; ++i) {

@@ -64,6 +64,7 @@ struct BodyState {
   // shape), and how far any point of it can move in the solver step under way.
   btScalar contactThreshold = 0;
   btScalar travel = 0;
+  bool grounded = false;  // pressed on a still body in the last solver step
 
   std::unique_ptr<btRigidBody> rb;
 
@@ -105,10 +106,10 @@ struct WorldState {
   btVector3 gravity{0, -9.81f, 0};
   int substeps = World::kDefaultSubsteps;
   btScalar substepTime = 0.005f;  // h of the solver step under way
-  // After each solver step, joints past their angular limits are turned back
-  // (positions only, at most kProjectionStep radians per axis) to within
-  // kProjectionTolerance: the velocity rows alone let loaded limbs and hard
-  // blows carry joints 10-70 degrees past their ends.
+  // World::SetLimitProjection: joints past their angular limits are turned back
+  // after each solver step (positions only, at most kProjectionStep radians per
+  // axis) to within kProjectionTolerance.
+  bool limitProjection = false;
   static constexpr btScalar kProjectionTolerance = 0.02f;
   static constexpr btScalar kProjectionStep = 0.05f;
   int nextOrder = 0;
@@ -157,6 +158,7 @@ struct WorldState {
   void captureJoint(JointState& j);
   void substep(float h);
   void scanContacts();
+  void projectLimits();
 };
 
 inline BodyState* StateOf(const btCollisionObject* o) {
