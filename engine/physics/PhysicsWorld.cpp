@@ -125,6 +125,11 @@ World::World() : s_(std::make_unique<WorldState>()) {
   btContactSolverInfo& info = s_->dynamics->getSolverInfo();
   info.m_numIterations = 8;
   info.m_restitutionVelocityThreshold = 1.0f;  // slower impacts do not bounce
+  // Contacts correct their penetration in the velocity pass, however deep:
+  // Bullet's split impulse would push a deep one out through pseudo-velocities
+  // that the joint rows never see, so a jointed limb lying in the floor was
+  // pushed out and pulled back every substep (limp bodies jerking for seconds).
+  info.m_splitImpulsePenetrationThreshold = -BT_LARGE_FLOAT;
   // Static colliders keep their bounds until they are moved (Body::SetPose
   // updates them then), instead of having them recomputed every substep.
   s_->dynamics->setForceUpdateAllAabbs(false);

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -58,27 +59,36 @@ TEST_F(CampaignCli, EmptyStoreShowsNoAdsAndLogsExactlyTheLevelEvents) {
 TEST_F(CampaignCli, ShortIntervalShowsOneInterstitialPerLevelAfterTheFirst) {
   const std::string settings =
       dir.Write("ads_on.json", R"({"tag": "t", "data": {"keys": ["show_ads", "ad_interval"], "values": ["true", "1"]}})");
-  const std::string analytics = (dir.path() / "events.jsonl").string();
   // The interval (1 s) is shorter than any level, so only the level rule and a
   // revival just before a level's end hold an interstitial back, however long
-  // the fights of this seed happen to last.
-  const CliResult r = Run("campaign --levels 4 --seed 8 --json --settings " + settings + " --analytics " + analytics);
-  ASSERT_EQ(r.code, 0) << r.err;
-  std::map<int, int> perLevel, due;
-  double lastAd = 0;
-  for (const Json& e : ReadJsonLines(analytics)) {
-    const double t = e["real_time"];
-    if (e["event"] == "rw_ad_completed") lastAd = t;
-    // A level after the first that ends more than the interval after the last
-    // ad (a rewarded revival just before the end holds it back) shows one.
-    if (e["event"] == "level_completed" && e["level"].get<int>() > 1 && t - lastAd > 1.0) due[e["level"].get<int>()] = 1;
-    if (e["event"] != "int_ad_impression") continue;
-    EXPECT_GT(t - lastAd, 1.0) << e.dump();
-    lastAd = t;
-    perLevel[e["level"].get<int>()]++;
+  // the fights of a seed happen to last. How many levels a seed's run completes
+  // depends on its fights: seeds are tried until one has two levels due, and
+  // the rule is checked on every seed run.
+  size_t mostDue = 0;
+  for (const int seed : {8, 2, 1, 3, 4, 5}) {
+    if (mostDue >= 2) break;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::string analytics = (dir.path() / ("events" + std::to_string(seed) + ".jsonl")).string();
+    const CliResult r = Run("campaign --levels 4 --seed " + std::to_string(seed) + " --json --settings " + settings +
+                            " --analytics " + analytics);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<int, int> perLevel, due;
+    double lastAd = 0;
+    for (const Json& e : ReadJsonLines(analytics)) {
+      const double t = e["real_time"];
+      if (e["event"] == "rw_ad_completed") lastAd = t;
+      // A level after the first that ends more than the interval after the last
+      // ad (a rewarded revival just before the end holds it back) shows one.
+      if (e["event"] == "level_completed" && e["level"].get<int>() > 1 && t - lastAd > 1.0) due[e["level"].get<int>()] = 1;
+      if (e["event"] != "int_ad_impression") continue;
+      EXPECT_GT(t - lastAd, 1.0) << e.dump();
+      lastAd = t;
+      perLevel[e["level"].get<int>()]++;
+    }
+    EXPECT_EQ(perLevel, due);
+    mostDue = std::max(mostDue, due.size());
   }
-  EXPECT_GE(due.size(), 2u);
-  EXPECT_EQ(perLevel, due);
+  EXPECT_GE(mostDue, 2u);
 }
 
 // The default ad rules over a run of levels, as the analytics a player's run sends

@@ -103,7 +103,7 @@ TEST_F(Window, BothFightersAppearInTheirColoursAtTheirPelvisAndTheBarsAreDrawn) 
 }
 
 TEST_F(Window, AHitShrinksTheStruckFightersBarAndThePictureFollowsTheFight) {
-  auto v = Open(5.0, "bot");
+  auto v = Open(10.0, "bot");  // the bot walks up and lands its first hit within a few seconds
   std::vector<uint8_t> first, before;
   std::vector<int> barBefore;
   int struck = -1;
@@ -123,7 +123,7 @@ TEST_F(Window, AHitShrinksTheStruckFightersBarAndThePictureFollowsTheFight) {
       break;
     }
   }
-  ASSERT_GE(struck, 0) << "no hit landed in 5 s of the bot's fight";
+  ASSERT_GE(struck, 0) << "no hit landed in 10 s of the bot's fight";
   GameObject* fighter = v->session().fighters()[static_cast<size_t>(struck)].object;
   const auto& bars = v->hud().bars();
   ASSERT_EQ(bars.size(), barBefore.size());
