@@ -10,6 +10,7 @@
 // SoftRowSolver turns gamma into the solver's row form. A constant torque t then
 // settles at a deflection t / k, and any spring is stable.
 #include <cmath>
+#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,6 +66,19 @@ JointConstraint::JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joi
 }
 
 namespace {
+
+// The tree solve under way on this thread (worlds step on several threads): the
+// iterations skip the contact rows it solves. Set around Bullet's iteration.
+thread_local const JointTreeSolver* tTree = nullptr;
+thread_local btSingleConstraintRowSolver tContactRow = nullptr;
+
+inline bool SkipsRow(const btSolverConstraint& c) { return tTree && tTree->Skips(c); }
+
+btScalar ResolveContactRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
+  if (SkipsRow(c)) return 0;
+  return tContactRow(a, b, c);
+}
+
 
 #if defined(__SSE2__)
 // One sequential-impulse update of a two-sided row (joint rows; contacts use
@@ -163,10 +177,15 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
   // Every group is set up afresh (rows and solver bodies are rebuilt per group).
   // The position pass rides on Bullet's pseudo-velocities, integrated into the
   // poses only with split impulses on.
-  if (treeSolve_)
-    tree_.Setup(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool, infoGlobal.m_numIterations,
-                infoGlobal.m_splitImpulse != 0);
-  else tree_.Clear();
+  if (treeSolve_) {
+    JointTreeSolver::Pools pools;
+    pools.bodies = &m_tmpSolverBodyPool;
+    pools.joints = &m_tmpSolverNonContactConstraintPool;
+    pools.contacts = &m_tmpSolverContactConstraintPool;
+    tree_.Setup(pools, infoGlobal.m_numIterations, infoGlobal.m_splitImpulse != 0);
+  } else {
+    tree_.Clear();
+  }
   return r;
 }
 
@@ -177,8 +196,7 @@ btScalar SoftRowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
                                                           btIDebugDraw* debugDrawer) {
   const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
-  if (treeSolve_ && !tree_.empty())
-    tree_.SolvePositions(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool, infoGlobal.m_splitImpulseTurnErp);
+  if (treeSolve_ && !tree_.empty()) tree_.SolvePositions(infoGlobal.m_splitImpulseTurnErp);
   return r;
 }
 
@@ -190,10 +208,22 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
   // contacts (the other order, joints last, let the test ragdoll's feet give
   // way: the contacts and friction must have the last word on the ground).
   btScalar residual = 0;
-  if (treeSolve_ && iteration < infoGlobal.m_numIterations && !tree_.empty())
-    residual += tree_.Solve(m_tmpSolverBodyPool, m_tmpSolverNonContactConstraintPool);
+  const bool tree = treeSolve_ && !tree_.empty();
+  if (tree && iteration < infoGlobal.m_numIterations) residual += tree_.Solve();
+  // With contact rows in the block, Bullet's contact row function goes behind one
+  // that skips them (only then: the check would cost the row-by-row solve).
+  const bool skipping = tree && tree_.takesContacts();
+  if (skipping && m_resolveSingleConstraintRowLowerLimit != &ResolveContactRow) {
+    contactRow_ = m_resolveSingleConstraintRowLowerLimit;
+    m_resolveSingleConstraintRowLowerLimit = &ResolveContactRow;
+  } else if (!skipping && m_resolveSingleConstraintRowLowerLimit == &ResolveContactRow) {
+    m_resolveSingleConstraintRowLowerLimit = contactRow_;
+  }
+  tTree = skipping ? &tree_ : nullptr;
+  tContactRow = contactRow_;
   residual += btSequentialImpulseConstraintSolver::solveSingleIteration(
       iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+  tTree = nullptr;
   return residual;
 }
 

@@ -11,7 +11,6 @@
 #include "engine/physics/internal/JointTree.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "engine/physics/internal/JointConstraint.h"
 
@@ -27,6 +26,17 @@ namespace {
 // position pass, which moves bodies past friction, the test ragdoll's feet
 // crept and it drifted 15 cm in 30 s standing still.
 constexpr double kBiasKept = 0.1;
+
+// Softness given to a contact row in the block, as a share of its own effective
+// mass's inverse: a contact with a static body is a leaf of the tree, and a leaf
+// with no softness at all cannot be eliminated. At a thousandth it holds as hard
+// as the iterations make it.
+//
+// Only the contacts' normal rows join the block. With the friction rows in it as
+// well (bounded by the normal impulse, the same active set) the test ragdoll stood
+// at 1-2 substeps, but a light body whose points lay nearly on a line spun up (50-
+// 130 rad/s per solve) and some fights blew up; friction stays with the iterations.
+constexpr double kContactSoftness = 1e-3;
 
 // In-place Cholesky factor (lower triangle) of an n x n row-major matrix; -1, or
 // the first pivot where it is not safely positive definite.
@@ -128,17 +138,16 @@ bool JointTreeSolver::Dynamic(const btSolverBody& b) const {
   return b.m_originalBody && b.m_originalBody->getInvMass() > 0;
 }
 
-void JointTreeSolver::ApplyImpulse(btAlignedObjectArray<btSolverBody>& bodies, btSolverConstraint& c,
-                                   btScalar impulse) const {
-  btSolverBody& a = bodies[c.m_solverBodyIdA];
-  btSolverBody& b = bodies[c.m_solverBodyIdB];
+void JointTreeSolver::ApplyImpulse(btSolverConstraint& c, btScalar impulse) const {
+  btSolverBody& a = (*pools_.bodies)[c.m_solverBodyIdA];
+  btSolverBody& b = (*pools_.bodies)[c.m_solverBodyIdB];
   if (a.m_originalBody) a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, impulse);
   if (b.m_originalBody) b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, impulse);
 }
 
-void JointTreeSolver::RowBlock(const Node& joint, const Node& body, const btConstraintArray& rows, double* out) const {
-  for (int r = 0; r < joint.dim; ++r) {
-    const btSolverConstraint& c = rows[joint.rows[r]];
+void JointTreeSolver::RowBlock(const Node& rowsNode, const Node& body, double* out) const {
+  for (int r = 0; r < rowsNode.dim; ++r) {
+    const btSolverConstraint& c = *rowsNode.rows[r].c;
     const bool sideA = c.m_solverBodyIdA == body.id;
     const btVector3& lin = sideA ? c.m_contactNormal1 : c.m_contactNormal2;
     const btVector3& ang = sideA ? c.m_relpos1CrossNormal : c.m_relpos2CrossNormal;
@@ -149,20 +158,34 @@ void JointTreeSolver::RowBlock(const Node& joint, const Node& body, const btCons
   }
 }
 
-void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations,
-                            bool positionPass) {
+void JointTreeSolver::Release(const Row& r) {
+  if (r.kind == RowKind::Joint) r.c->m_overrideNumSolverIterations = iterations_;
+  else contactTaken_[r.c - contactBase_] = 0;
+}
+
+void JointTreeSolver::RemoveRow(Node& n, int r) {
+  Release(n.rows[r]);
+  for (int s = r; s + 1 < n.dim; ++s) {
+    n.rows[s] = n.rows[s + 1];
+    n.x[s] = n.x[s + 1];
+  }
+  --n.dim;
+}
+
+void JointTreeSolver::Setup(const Pools& pools, int iterations, bool positionPass) {
+  pools_ = pools;
   iterations_ = iterations;
   positionPass_ = positionPass;
   joints_.clear();
   nodes_.clear();
   trees_.clear();
+  contactTaken_.clear();
   ++counters_.setups;
+  btAlignedObjectArray<btSolverBody>& bodies = *pools.bodies;
+  btConstraintArray& rows = *pools.joints;
   const int rowCount = rows.size();
   const int bodyCount = bodies.size();
   if (rowCount == 0) return;
-  gamma_.assign(rowCount, 0.0);
-  target_.assign(rowCount, 0.0);
-  bias_.assign(rowCount, 0.0);
 
   // A body takes part when the solver moves it and its rotation is either free
   // or frozen whole (a partly frozen rotation couples its axes in a way the
@@ -214,6 +237,46 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
     if (joints_[k].bodyA >= 0) adjacency_[queue_[joints_[k].bodyA]++] = k;
     if (joints_[k].bodyB >= 0) adjacency_[queue_[joints_[k].bodyB]++] = k;
   }
+
+  // Contacts of a jointed body with a body the solver does not move (the
+  // ground): each manifold's normal rows are one leaf of the tree. Contacts
+  // between moving bodies stay with the iterations.
+  contactStart_.assign(bodyCount + 1, 0);
+  contactGroups_.clear();
+  if (pools.contacts && pools.contacts->size() > 0) {
+    btConstraintArray& contacts = *pools.contacts;
+    const int n = contacts.size();
+    contactBase_ = &contacts[0];
+    contactTaken_.assign(n, 0);
+    // (body, first, count) triples in pool order, then sorted into per-body lists.
+    queue_.clear();
+    for (int i = 0; i < n;) {
+      const int a = contacts[i].m_solverBodyIdA, b = contacts[i].m_solverBodyIdB;
+      int end = i + 1;
+      while (end < n && contacts[end].m_solverBodyIdA == a && contacts[end].m_solverBodyIdB == b &&
+             end - i < kMaxRows)
+        ++end;
+      const int ka = kind(a), kb = kind(b);
+      const int body = ka >= 0 && kb == -1 ? a : (kb >= 0 && ka == -1 ? b : -1);
+      if (body >= 0 && adjacencyStart_[body] != adjacencyStart_[body + 1]) {
+        queue_.push_back(body);
+        queue_.push_back(i);
+        queue_.push_back(end - i);
+        ++contactStart_[body + 1];
+      }
+      i = end;
+    }
+    for (int i = 0; i < bodyCount; ++i) contactStart_[i + 1] += contactStart_[i];
+    contactGroups_.resize(2 * contactStart_[bodyCount]);
+    std::vector<int>& cursor = parentOf_;  // reused: union-find is done
+    cursor.assign(contactStart_.begin(), contactStart_.end() - 1);
+    for (size_t k = 0; k + 3 <= queue_.size(); k += 3) {
+      const int slot = cursor[queue_[k]]++;
+      contactGroups_[2 * slot] = queue_[k + 1];
+      contactGroups_[2 * slot + 1] = queue_[k + 2];
+    }
+  }
+
   bodyNode_.assign(bodyCount, -1);
   auto addNode = [&](bool body, int id, int parent) {
     nodes_.emplace_back();
@@ -245,6 +308,10 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
         const int other = j.bodyA == body ? j.bodyB : j.bodyA;
         if (other >= 0) bodyNode_[other] = addNode(true, other, j.node);
       }
+      for (int g = contactStart_[body]; g < contactStart_[body + 1]; ++g) {
+        const int node = addNode(false, -1 - g, q);  // id < 0: a contact group
+        (void)node;
+      }
     }
     t.count = static_cast<int>(nodes_.size()) - t.first;
     trees_.push_back(t);
@@ -267,7 +334,7 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
     grow(t);
   }
 
-  // Each node's own data: a body's mass matrix, a joint's block rows.
+  // Each node's own data: a body's mass matrix, a joint's or contact's block rows.
   for (Node& n : nodes_) {
     if (n.body) {
       const btSolverBody& sb = bodies[n.id];
@@ -287,25 +354,45 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
       n.dim = 6;
       continue;
     }
+    n.dim = 0;
+    if (n.id < 0) {
+      // A contact group: each point's normal row.
+      btConstraintArray& contacts = *pools.contacts;
+      const int g = -1 - n.id;
+      const int first = contactGroups_[2 * g], count = contactGroups_[2 * g + 1];
+      for (int k = first; k < first + count; ++k) {
+        btSolverConstraint& c = contacts[k];
+        if (!(c.m_jacDiagABInv > 0)) continue;
+        Row& normal = n.rows[n.dim++];
+        normal = Row();
+        normal.c = &c;
+        normal.kind = RowKind::Contact;
+        normal.gamma = double(c.m_cfm) / double(c.m_jacDiagABInv) + kContactSoftness / double(c.m_jacDiagABInv);
+        normal.target = double(c.m_rhs) / double(c.m_jacDiagABInv);
+        contactTaken_[k] = 1;
+      }
+      counters_.blockRows += n.dim;
+      continue;
+    }
     const Joint& j = joints_[n.id];
     const auto* owner = static_cast<const JointConstraint*>(rows[j.first].m_originalContactPoint);
-    n.dim = 0;
     const bool leaf = n.parent >= 0 && (j.bodyA < 0 || j.bodyB < 0);
     for (int k = 0; k < j.count && n.dim < kMaxRows; ++k) {
       btSolverConstraint& c = rows[j.first + k];
       if (!owner->rowExact(k) || !(c.m_jacDiagABInv > 0)) continue;
       if (leaf && !(c.m_cfm > 0)) continue;
-      const int r = j.first + k;
-      n.rows[n.dim++] = r;
-      gamma_[r] = double(c.m_cfm) / double(c.m_jacDiagABInv);
-      target_[r] = double(c.m_rhs) / double(c.m_jacDiagABInv);
+      Row& r = n.rows[n.dim++];
+      r = Row();
+      r.c = &c;
+      r.gamma = double(c.m_cfm) / double(c.m_jacDiagABInv);
+      r.target = double(c.m_rhs) / double(c.m_jacDiagABInv);
       if (positionPass_ && !(c.m_cfm > 0)) {
         const double bias = double(owner->rowBias(k));
         const double kept = std::fmax(-kBiasKept, std::fmin(kBiasKept, bias));
-        bias_[r] = bias - kept;
-        target_[r] -= bias_[r];
+        r.bias = bias - kept;
+        r.target -= r.bias;
         // Should the row leave the block, the iterations must not put it back.
-        c.m_rhs -= btScalar(bias_[r] * double(c.m_jacDiagABInv));
+        c.m_rhs -= btScalar(r.bias * double(c.m_jacDiagABInv));
       }
       c.m_overrideNumSolverIterations = 0;
       ++counters_.blockRows;
@@ -317,36 +404,32 @@ void JointTreeSolver::Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstr
   }
   for (Tree& t : trees_) {
     ++counters_.trees;
-    if (!Factor(t, bodies, rows)) Release(t, rows);
+    if (!Factor(t)) Release(t);
   }
 }
 
-bool JointTreeSolver::Factor(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows) {
+bool JointTreeSolver::Factor(Tree& t) {
   // A row the joint's bodies cannot answer (it moves only frozen components, or
   // repeats another row) makes its block singular: it goes to the iterations and
   // the tree is factored again.
   for (int attempt = 0; attempt < 2 * kMaxRows; ++attempt) {
     int node = -1, row = -1;
-    if (FactorOnce(t, bodies, rows, node, row)) return true;
+    if (FactorOnce(t, node, row)) return true;
     if (node < 0 || nodes_[node].body) return false;
-    Node& n = nodes_[node];
-    rows[n.rows[row]].m_overrideNumSolverIterations = iterations_;
-    for (int s = row; s + 1 < n.dim; ++s) n.rows[s] = n.rows[s + 1];
-    --n.dim;
+    RemoveRow(nodes_[node], row);
     ++counters_.refactors;
   }
   return false;
 }
 
-bool JointTreeSolver::FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBody>&, const btConstraintArray& rows,
-                                 int& failedNode, int& failedRow) {
+bool JointTreeSolver::FactorOnce(Tree& t, int& failedNode, int& failedRow) {
   for (int i = t.first; i < t.first + t.count; ++i) {
     Node& n = nodes_[i];
     if (n.body) {
       for (int k = 0; k < 36; ++k) n.L[k] = n.M[k];
     } else {
       for (int k = 0; k < n.dim * n.dim; ++k) n.L[k] = 0;
-      for (int r = 0; r < n.dim; ++r) n.L[r * n.dim + r] = gamma_[n.rows[r]];
+      for (int r = 0; r < n.dim; ++r) n.L[r * n.dim + r] = n.rows[r].gamma;
     }
   }
   double j[kMaxRows * 6];
@@ -368,7 +451,7 @@ bool JointTreeSolver::FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBod
       // Into its parent joint: G = -E^-1 J^T (6 x m, kept transposed as m x 6),
       // S_p += J E^-1 J^T = -J G.
       const int m = p.dim;
-      RowBlock(p, n, rows, j);
+      RowBlock(p, n, j);
       for (int r = 0; r < m; ++r)
         for (int k = 0; k < 6; ++k) {
           double sum = 0;
@@ -384,7 +467,7 @@ bool JointTreeSolver::FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBod
     } else {
       // Into its parent body: G = S^-1 J (m x 6), E_p += J^T G.
       if (d == 0) continue;
-      RowBlock(n, p, rows, j);
+      RowBlock(n, p, j);
       for (int r = 0; r < d; ++r)
         for (int k = 0; k < 6; ++k) {
           double sum = 0;
@@ -403,31 +486,32 @@ bool JointTreeSolver::FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBod
   return true;
 }
 
-void JointTreeSolver::Substitute(Tree& t) {
-  // The right-hand side swept from the leaves into the root, then the solution
-  // from the root down (x_i = D_i^-1 b_i - G_i x_p). G is the joint's rows x 6
-  // on both kinds of edge.
-  const int end = t.first + t.count;
-  for (int i = end - 1; i > t.first; --i) {
-    const Node& n = nodes_[i];
-    Node& p = nodes_[n.parent];
+namespace {
+
+// The elimination's right-hand side sweep (leaves to root) and the back
+// substitution (root to leaves) of one tree, shared by both passes.
+template <typename Nodes>
+void SweepAndSubstitute(Nodes& nodes, int first, int end) {
+  for (int i = end - 1; i > first; --i) {
+    const auto& n = nodes[i];
+    auto& p = nodes[n.parent];
     if (n.body) {
       for (int r = 0; r < p.dim; ++r) p.b[r] -= Dot6(n.G + r * 6, n.b);
     } else {
       for (int r = 0; r < n.dim; ++r) Axpy6(p.b, -n.b[r], n.G + r * 6);
     }
   }
-  for (int i = t.first; i < end; ++i) {
-    Node& n = nodes_[i];
+  for (int i = first; i < end; ++i) {
+    auto& n = nodes[i];
     const int d = n.dim;
-    const double sign = n.body ? 1.0 : -1.0;  // a joint's D is -S
+    const double sign = n.body ? 1.0 : -1.0;  // a row node's D is -S
     for (int r = 0; r < d; ++r) {
       double sum = 0;
       for (int k = 0; k < d; ++k) sum += n.inv[r * d + k] * n.b[k];
       n.x[r] = sign * sum;
     }
     if (n.parent < 0) continue;
-    const Node& p = nodes_[n.parent];
+    const auto& p = nodes[n.parent];
     if (n.body) {
       for (int r = 0; r < p.dim; ++r) Axpy6(n.x, -p.x[r], n.G + r * 6);
     } else {
@@ -436,9 +520,11 @@ void JointTreeSolver::Substitute(Tree& t) {
   }
 }
 
-void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows,
-                                     btScalar turnErp) {
+}  // namespace
+
+void JointTreeSolver::SolvePositions(btScalar turnErp) {
   if (!positionPass_ || !(turnErp > 0)) return;
+  btAlignedObjectArray<btSolverBody>& bodies = *pools_.bodies;
   for (Tree& t : trees_) {
     if (!t.ok) continue;
     const int end = t.first + t.count;
@@ -454,14 +540,17 @@ void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies,
         for (int r = 0; r < n.dim; ++r) n.rows[r] = n.rows0[r];
       }
       ++counters_.refactors;
-      if (!Factor(t, bodies, rows)) continue;
+      if (!Factor(t)) continue;
     }
     for (int i = t.first; i < end; ++i) {
       Node& n = nodes_[i];
       for (int r = 0; r < n.dim; ++r) n.b[r] = 0;
       if (n.body) continue;
       for (int r = 0; r < n.dim; ++r) {
-        const btSolverConstraint& c = rows[n.rows[r]];
+        // Contact rows keep the contacts' own push as it is (b = 0): the pass
+        // neither presses a foot into the ground nor lifts it off.
+        if (n.rows[r].kind != RowKind::Joint) continue;
+        const btSolverConstraint& c = *n.rows[r].c;
         const btSolverBody& a = bodies[c.m_solverBodyIdA];
         const btSolverBody& b = bodies[c.m_solverBodyIdB];
         // The pseudo-velocities so far (the contacts' push out of penetration);
@@ -470,10 +559,10 @@ void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies,
                           double(c.m_relpos1CrossNormal.dot(a.m_turnVelocity)) * turnErp +
                           double(c.m_contactNormal2.dot(b.m_pushVelocity)) +
                           double(c.m_relpos2CrossNormal.dot(b.m_turnVelocity)) * turnErp;
-        n.b[r] = jv - bias_[n.rows[r]];
+        n.b[r] = jv - n.rows[r].bias;
       }
     }
-    Substitute(t);
+    SweepAndSubstitute(nodes_, t.first, end);
     for (int i = t.first; i < end; ++i) {
       Node& n = nodes_[i];
       if (!n.body) continue;
@@ -484,19 +573,20 @@ void JointTreeSolver::SolvePositions(btAlignedObjectArray<btSolverBody>& bodies,
   }
 }
 
-void JointTreeSolver::Release(Tree& t, btConstraintArray& rows) {
+void JointTreeSolver::Release(Tree& t) {
   t.ok = false;
   ++counters_.failures;
   for (int i = t.first; i < t.first + t.count; ++i) {
     Node& n = nodes_[i];
     if (n.body) continue;
-    for (int r = 0; r < n.dim; ++r) rows[n.rows[r]].m_overrideNumSolverIterations = iterations_;
+    for (int r = 0; r < n.dim; ++r) Release(n.rows[r]);
     n.dim = 0;
   }
 }
 
-btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows) {
+btScalar JointTreeSolver::Solve() {
   constexpr int kMaxPasses = 4;
+  btAlignedObjectArray<btSolverBody>& bodies = *pools_.bodies;
   double residual = 0;
   for (Tree& t : trees_) {
     if (!t.ok) continue;
@@ -508,45 +598,47 @@ btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btCo
         for (int r = 0; r < n.dim; ++r) n.b[r] = 0;
         if (n.body) continue;
         for (int r = 0; r < n.dim; ++r) {
-          const btSolverConstraint& c = rows[n.rows[r]];
-          n.b[r] = RowVelocity(bodies, c) + gamma_[n.rows[r]] * double(c.m_appliedImpulse) - target_[n.rows[r]];
+          const Row& row = n.rows[r];
+          n.b[r] = RowVelocity(bodies, *row.c) + row.gamma * double(row.c->m_appliedImpulse) - row.target;
         }
       }
-      Substitute(t);
+      SweepAndSubstitute(nodes_, t.first, end);
       // Rows whose impulse would leave its bounds are held at the bound and
-      // left to the iterations; the rest is solved again without them.
+      // left to the iterations; the rest is solved again without them. A
+      // contact's bounds are [0, inf).
       bool clamped = false;
       const bool last = pass + 1 >= kMaxPasses;
       for (int i = t.first; i < end; ++i) {
         Node& n = nodes_[i];
         if (n.body) continue;
         for (int r = 0; r < n.dim;) {
-          btSolverConstraint& c = rows[n.rows[r]];
+          const Row& row = n.rows[r];
+          btSolverConstraint& c = *row.c;
           const double applied = double(c.m_appliedImpulse);
           const double next = applied + n.x[r];
+          double lo = double(c.m_lowerLimit), hi = double(c.m_upperLimit);
+          if (row.kind == RowKind::Contact) {
+            lo = 0;
+            hi = SIMD_INFINITY;
+          }
           // Within a hair of a bound (round-off about a zero impulse) counts as in.
           constexpr double kTolerance = 1e-7;
-          if (next >= double(c.m_lowerLimit) - kTolerance && next <= double(c.m_upperLimit) + kTolerance) {
+          if (next >= lo - kTolerance && next <= hi + kTolerance) {
             ++r;
             continue;
           }
-          const btScalar bound = next < double(c.m_lowerLimit) ? c.m_lowerLimit : c.m_upperLimit;
-          ApplyImpulse(bodies, c, bound - c.m_appliedImpulse);
+          const btScalar bound = btScalar(next < lo ? lo : hi);
+          ApplyImpulse(c, bound - c.m_appliedImpulse);
           residual += (double(bound) - applied) * (double(bound) - applied);
           c.m_appliedImpulse = bound;
-          c.m_overrideNumSolverIterations = iterations_;
-          for (int s = r; s + 1 < n.dim; ++s) {
-            n.rows[s] = n.rows[s + 1];
-            n.x[s] = n.x[s + 1];
-          }
-          --n.dim;
+          RemoveRow(n, r);
           clamped = true;
         }
       }
       if (clamped && !last) {
         ++counters_.refactors;
-        if (!Factor(t, bodies, rows)) {
-          Release(t, rows);
+        if (!Factor(t)) {
+          Release(t);
           break;
         }
         continue;
@@ -558,9 +650,9 @@ btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btCo
         Node& n = nodes_[i];
         if (clamped) {
           for (int r = 0; n.body ? false : r < n.dim; ++r) {
-            btSolverConstraint& c = rows[n.rows[r]];
+            btSolverConstraint& c = *n.rows[r].c;
             c.m_appliedImpulse = c.m_appliedImpulse + btScalar(n.x[r]);
-            ApplyImpulse(bodies, c, btScalar(n.x[r]));
+            ApplyImpulse(c, btScalar(n.x[r]));
             residual += n.x[r] * n.x[r];
           }
           continue;
@@ -572,7 +664,7 @@ btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btCo
           continue;
         }
         for (int r = 0; r < n.dim; ++r) {
-          btSolverConstraint& c = rows[n.rows[r]];
+          btSolverConstraint& c = *n.rows[r].c;
           c.m_appliedImpulse = c.m_appliedImpulse + btScalar(n.x[r]);
           residual += n.x[r] * n.x[r];
         }
@@ -580,7 +672,7 @@ btScalar JointTreeSolver::Solve(btAlignedObjectArray<btSolverBody>& bodies, btCo
       if (clamped) {
         // Out of passes with rows just held: factor for the next iteration.
         ++counters_.refactors;
-        if (!Factor(t, bodies, rows)) Release(t, rows);
+        if (!Factor(t)) Release(t);
       }
       break;
     }

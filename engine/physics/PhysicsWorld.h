@@ -22,7 +22,8 @@ struct WorldState;
 
 // How the joint rows are solved. Iterative: row by row in every sequential-impulse
 // iteration, with the contacts. Tree: the rows of each tree of jointed bodies
-// (a ragdoll) as one exact block per iteration, linear in its bodies, and their
+// (a ragdoll), with their contacts with the ground, as one exact block per
+// iteration, linear in its bodies, and their
 // position error corrected in a pass of its own that leaves no speed behind;
 // joints that close a loop and rows at their bounds stay with the iterations.
 // Iterative is the default: the tree solve costs more per step and has not yet

@@ -91,7 +91,9 @@ TEST(JointTree, AHangingChainHoldsItsJointsWithOneIteration) {
 
 TEST(JointTree, ATreeWithDrivesRestsInTheSamePoseAsTheIterativeSolve) {
   // The test ragdoll standing on the ground with its drives holding the pose:
-  // after 3 s both solvers hold it up and the bodies end within 2 cm.
+  // after 3 s both solvers hold it up and the bodies end within 3 cm (the tree
+  // solve's ground contacts are a thousandth soft, and the row-by-row solve does
+  // not converge the drives).
   std::vector<Vector3> rest[2];
   for (int k = 0; k < 2; ++k) {
     World w;
@@ -103,7 +105,32 @@ TEST(JointTree, ATreeWithDrivesRestsInTheSamePoseAsTheIterativeSolve) {
     EXPECT_GT(doll.pelvis()->position().y, 0.8f) << k;
   }
   ASSERT_EQ(rest[0].size(), rest[1].size());
-  for (size_t i = 0; i < rest[0].size(); ++i) EXPECT_LT(glm::length(rest[0][i] - rest[1][i]), 0.02f) << i;
+  for (size_t i = 0; i < rest[0].size(); ++i) EXPECT_LT(glm::length(rest[0][i] - rest[1][i]), 0.03f) << i;
+}
+
+TEST(JointTree, TheRagdollStandsAShoveAtTwoSubstepsWithItsFeetInTheBlock) {
+  // At 2 substeps x 4 iterations the row-by-row solve cannot hold the test
+  // ragdoll through a 60 N s shove to the trunk; with the feet's contacts solved
+  // with the joints it stays up and comes back upright.
+  float lowest[2] = {10, 10}, tilt[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    World w;
+    w.SetJointSolver(k == 0 ? JointSolver::Tree : JointSolver::Iterative);
+    w.SetSubsteps(2);
+    w.SetSolverIterations(4);
+    testing::AddGround(w);
+    testing::TestRagdoll r = testing::BuildTestRagdoll(w);
+    for (int i = 0; i < 100; ++i) w.Step(kStep);
+    r.trunk()->AddForce({0, 0, 60}, ForceMode::Impulse);
+    for (int i = 0; i < 250; ++i) {
+      w.Step(kStep);
+      lowest[k] = std::min(lowest[k], r.pelvis()->position().y);
+    }
+    tilt[k] = r.trunkTilt();
+  }
+  EXPECT_GT(lowest[0], 0.75f);
+  EXPECT_LT(tilt[0], 5.0f);
+  EXPECT_LT(lowest[1], 0.75f);  // the fixture shows what the tree solve mends
 }
 
 TEST(JointTree, ADriveAtItsForceCapGivesWay) {

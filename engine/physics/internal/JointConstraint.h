@@ -35,6 +35,7 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
 
  private:
   bool treeSolve_ = false;
+  btSingleConstraintRowSolver contactRow_ = nullptr;  // Bullet's one-sided row function
   JointTreeSolver tree_;
 };
 

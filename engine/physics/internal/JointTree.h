@@ -12,8 +12,10 @@
 // the sequential-impulse loop solves every tree's rows this way once, as one block,
 // after the contacts and the rows left to the iterations.
 //
-// The block holds the equality rows (locked axes), the soft drive rows and the
-// limit rows already past their limit. A row whose impulse would leave its bounds
+// The block holds the equality rows (locked axes), the soft drive rows, the
+// limit rows already past their limit and the normal rows of the tree's contacts
+// with the ground (leaves of the tree; their coupling with the joints is what the
+// standing ragdoll needed the substeps for). A row whose impulse would leave its bounds
 // (a drive at its force cap, a limit that would pull) is held at the bound and
 // handed to the iterations for the rest of the solver step, and the tree is
 // factored again without it. Joints that close a loop, rows of bodies with a
@@ -42,41 +44,61 @@ class JointTreeSolver {
     long long refactors = 0;  // factors again after rows left the block
     long long failures = 0;   // trees handed back to the iterations
   };
+  // The solver's row pools the block may take rows from.
+  struct Pools {
+    btAlignedObjectArray<btSolverBody>* bodies = nullptr;
+    btConstraintArray* joints = nullptr;
+    btConstraintArray* contacts = nullptr;  // null: contacts stay with the iterations
+  };
 
-  // Groups the joint rows of the pool into trees and factors each; the rows it
-  // takes are skipped by the iterations (their iteration count set to 0).
-  // With positionPass, the position correction of the hard rows leaves the
-  // velocity solve and SolvePositions applies it to the poses alone.
-  void Setup(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, int iterations,
-             bool positionPass = false);
-  // The position pass: one exact solve of the hard rows' position error as
-  // pseudo-velocities (the bodies move, their velocities do not change).
-  void SolvePositions(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows, btScalar turnErp);
+  // Groups the joint rows (and, with contacts, the normal rows of the contacts of
+  // a tree's bodies with bodies the solver does not move) into trees and factors
+  // each; the joint rows it takes get an iteration count of 0, the contact rows
+  // are reported by Skips.
+  void Setup(const Pools& pools, int iterations, bool positionPass = false);
   // One exact solve of every tree given the bodies' current velocities; returns
   // the sum of squared impulse changes (the solver's residual).
-  btScalar Solve(btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows);
-  void Clear() { trees_.clear(); }
+  btScalar Solve();
+  // The position pass: one exact solve of the hard rows' position error as
+  // pseudo-velocities (the bodies move, their velocities do not change).
+  void SolvePositions(btScalar turnErp);
+  // Whether a contact row is the block's (the iterations skip it).
+  bool Skips(const btSolverConstraint& c) const {
+    return &c >= contactBase_ && &c < contactBase_ + contactTaken_.size() && contactTaken_[&c - contactBase_] != 0;
+  }
+  void Clear() {
+    trees_.clear();
+    contactTaken_.clear();
+  }
   bool empty() const { return trees_.empty(); }
+  bool takesContacts() const { return !contactTaken_.empty(); }
   const Counters& counters() const { return counters_; }
 
  private:
   static constexpr int kMaxRows = 12;
+  enum class RowKind : unsigned char { Joint, Contact };
+  struct Row {
+    btSolverConstraint* c = nullptr;
+    double gamma = 0, target = 0, bias = 0;  // softness, J v + gamma l target, position pass bias
+    RowKind kind = RowKind::Joint;
+  };
   struct Node {
     bool body = false;
-    int id = 0;         // solver body id (body) or joint index (joint)
+    int id = 0;         // solver body id (body)
     int parent = -1;    // node index
-    int dim = 0;        // 6 for a body, its block rows for a joint
+    int dim = 0;        // 6 for a body, its block rows for a joint or contact
     bool mask[6] = {};  // body: which of its velocity components may change
     double M[36] = {};  // body: its mass matrix (identity on frozen components)
-    double L[kMaxRows * kMaxRows] = {};    // E, then its Cholesky factor (E = D for a body, -D for a joint)
+    double L[kMaxRows * kMaxRows] = {};    // E, then its Cholesky factor (E = D for a body, -D otherwise)
     double inv[kMaxRows * kMaxRows] = {};  // E^-1
-    double G[kMaxRows * 6] = {};  // D^-1 H(node, parent), or its transpose: the joint's rows x 6
+    double G[kMaxRows * 6] = {};  // D^-1 H(node, parent), or its transpose: the rows x 6
     double b[kMaxRows] = {}, x[kMaxRows] = {};
-    int rows[kMaxRows] = {};  // joint: pool indices of its block rows
-    int rows0[kMaxRows] = {}, dim0 = 0;  // the rows it started the solver step with
+    Row rows[kMaxRows];
+    Row rows0[kMaxRows];  // the rows it started the solver step with
+    int dim0 = 0;
   };
   struct Joint {
-    int first = 0, count = 0;  // its rows in the pool
+    int first = 0, count = 0;    // its rows in the pool
     int bodyA = -1, bodyB = -1;  // solver body ids, -1 when fixed
     int node = -1;
   };
@@ -85,22 +107,26 @@ class JointTreeSolver {
     bool ok = true;
   };
 
-  void Substitute(Tree& t);
-  bool Factor(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, btConstraintArray& rows);
-  bool FactorOnce(Tree& t, const btAlignedObjectArray<btSolverBody>& bodies, const btConstraintArray& rows,
-                  int& failedNode, int& failedRow);
-  // J block of a joint node's rows on one of its bodies (dim x 6, masked).
-  void RowBlock(const Node& joint, const Node& body, const btConstraintArray& rows, double* out) const;
-  void Release(Tree& t, btConstraintArray& rows);
-  void ApplyImpulse(btAlignedObjectArray<btSolverBody>& bodies, btSolverConstraint& c, btScalar impulse) const;
+  bool Factor(Tree& t);
+  bool FactorOnce(Tree& t, int& failedNode, int& failedRow);
+  // J block of a node's rows on one of its bodies (dim x 6, masked).
+  void RowBlock(const Node& rows, const Node& body, double* out) const;
+  // Hands a row back to the iterations.
+  void Release(const Row& r);
+  void Release(Tree& t);
+  void RemoveRow(Node& n, int r);
+  void ApplyImpulse(btSolverConstraint& c, btScalar impulse) const;
   bool Dynamic(const btSolverBody& b) const;
+  void AddContacts(int bodyNode);
 
+  Pools pools_;
   std::vector<Joint> joints_;
   std::vector<Node> nodes_;
   std::vector<Tree> trees_;
   std::vector<int> bodyNode_, parentOf_, adjacencyStart_, adjacency_, queue_;
-  std::vector<double> gamma_, target_;  // per pool row: softness and J v + gamma l target
-  std::vector<double> bias_;            // per pool row: position correction moved to the position pass
+  std::vector<int> contactStart_, contactGroups_;  // per body: contact groups (first row, count) of it
+  std::vector<char> contactTaken_;
+  const btSolverConstraint* contactBase_ = nullptr;
   bool positionPass_ = false;
   int iterations_ = 0;
   Counters counters_;
