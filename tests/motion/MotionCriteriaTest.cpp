@@ -87,6 +87,13 @@ TEST(MotionCriteria, WalkingForwardLiftsBothFeetAlikeAtEveryStep) {
   EXPECT_LE(solo.forwardLiftRatio, 1.5f);
 }
 
+TEST(MotionCriteria, WalkingBackwardKeepsTheTrunkUp) {
+  const MotionSummary& solo = SoloWalk();
+  ASSERT_GT(solo.backwardSeconds, 3.0);
+  // Backward steps used to feed themselves and tip the trunk back past 15 degrees.
+  EXPECT_LT(std::fabs(solo.backwardMaxLeanDeg), 15.0f);
+}
+
 TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GE(arena.traces, 20);
