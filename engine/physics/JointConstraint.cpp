@@ -57,6 +57,23 @@ btScalar Radians(float degrees) { return btScalar(degrees) * SIMD_RADS_PER_DEG; 
 
 bool Active(const JointDrive& d) { return d.positionSpring > 0 || d.positionDamper > 0; }
 
+// The range of limited angular axis i (0 twist, 1 and 2 swings) and the angle
+// read against it: the twist on the circle around the middle of its range, so
+// a range wider than half a turn (a shoulder's -60..170) is pushed back the
+// short way when a blow carries the arm past one end.
+btScalar LimitRange(const JointSettings& s, int i, btScalar angle, btScalar& low, btScalar& high) {
+  if (i == 0) {
+    low = Radians(s.lowAngularXLimit);
+    high = Radians(s.highAngularXLimit);
+    if (low > high) std::swap(low, high);
+    const btScalar mid = (low + high) / 2;
+    return mid + WrapAngle(angle - mid);
+  }
+  high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
+  low = -high;
+  return angle;
+}
+
 }  // namespace
 
 JointConstraint::JointConstraint(btRigidBody& a, btRigidBody& b, JointState& joint)
@@ -347,20 +364,8 @@ void JointConstraint::buildRows(btScalar h) {
         addAngularRow(n, kHardErp * fps * angle[i], 0, -SIMD_INFINITY, SIMD_INFINITY);
         continue;
       }
-      btScalar low, high, a = angle[i];
-      if (i == 0) {
-        low = Radians(s.lowAngularXLimit);
-        high = Radians(s.highAngularXLimit);
-        if (low > high) std::swap(low, high);
-        // Read the twist on the circle around the middle of its range, so a range
-        // wider than half a turn (a shoulder's -60..170) is pushed back the short
-        // way when a blow carries the arm past one end.
-        const btScalar mid = (low + high) / 2;
-        a = mid + WrapAngle(a - mid);
-      } else {
-        high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
-        low = -high;
-      }
+      btScalar low, high;
+      const btScalar a = LimitRange(s, i, angle[i], low, high);
       // A limit row appears before the joint reaches its end: within a margin,
       // or farther when it turns toward the end fast enough to pass it within
       // the step (a speculative row: it lets the gap close, no more).
@@ -425,17 +430,8 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
   btVector3 turn(0, 0, 0);
   for (int i = 0; i < 3; ++i) {
     if (angular[i] != JointMotion::Limited) continue;
-    btScalar low, high, a = angle[i];
-    if (i == 0) {
-      low = Radians(s.lowAngularXLimit);
-      high = Radians(s.highAngularXLimit);
-      if (low > high) std::swap(low, high);
-      const btScalar mid = (low + high) / 2;
-      a = mid + WrapAngle(a - mid);
-    } else {
-      high = btFabs(Radians(i == 1 ? s.angularYLimit : s.angularZLimit));
-      low = -high;
-    }
+    btScalar low, high;
+    const btScalar a = LimitRange(s, i, angle[i], low, high);
     btScalar past = 0;  // how far B must turn back about the axis (its angle's sign)
     if (a > high + tolerance) past = a - high - tolerance;
     else if (a < low - tolerance) past = a - low + tolerance;
