@@ -41,6 +41,7 @@ void HandleTable::Release(const HandleRef& ref) {
   if (s.generation != ref.generation) return;  // released already
   s.target = nullptr;
   ++s.generation;
+  ++releases_;
   free_.push_back(ref.index);
 }
 

@@ -66,6 +66,9 @@ class HandleTable {
   }
   uint32_t serial() const { return serial_; }
   size_t liveCount() const { return slots_.size() - free_.size(); }
+  // Slots released so far. Whoever holds many handles and checks them often can
+  // check again only when this moved (nothing they name can have gone meanwhile).
+  uint64_t releaseCount() const { return releases_; }
 
   // The table of the engine running on this thread (null when none is).
   static const HandleTable* Current() { return current_; }
@@ -78,6 +81,7 @@ class HandleTable {
   };
   static inline thread_local const HandleTable* current_ = nullptr;
   uint32_t serial_;
+  uint64_t releases_ = 0;
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
 };

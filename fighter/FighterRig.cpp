@@ -91,20 +91,39 @@ std::optional<RigProblem> FighterRig::Resolve(const RagdollCharacter& f) {
     slot.body = slot.object->GetComponent<Rigidbody>();
   }
   aliveCount_ = 0;
-  auto watch = [this](GameObject* o) {
-    if (!o) return;
+  auto watch = [this](const HandleRef& ref) {
+    if (ref.table == 0) return;
     for (int k = 0; k < aliveCount_; ++k)
-      if (alive_[static_cast<size_t>(k)] == o) return;
-    alive_[static_cast<size_t>(aliveCount_++)] = o;
+      if (alive_[static_cast<size_t>(k)] == ref) return;
+    alive_[static_cast<size_t>(aliveCount_++)] = ref;
   };
-  for (const PartSlot& p : parts_) watch(p.object);
-  for (const JointSlot& j : joints_) watch(j.object);
+  auto watchComponent = [&](const Component* c) {
+    if (c) watch(c->handleRef());
+  };
+  for (const PartSlot& p : parts_) {
+    if (p.object) watch(p.object->handleRef());
+    watchComponent(p.body);
+    watchComponent(p.joint);
+    watchComponent(p.collider);
+  }
+  for (const JointSlot& j : joints_) {
+    watch(j.object->handleRef());
+    watchComponent(j.joint);
+    watchComponent(j.body);
+  }
+  checkedTable_ = 0;
   resolved_ = true;
   return std::nullopt;
 }
 
 bool FighterRig::Intact() const {
+  // One table for all the slots (it is the engine's running on this thread).
+  const HandleTable* table = HandleTable::Current();
+  if (!table) return aliveCount_ == 0;
+  if (checkedTable_ == table->serial() && checkedReleases_ == table->releaseCount()) return true;
   for (int k = 0; k < aliveCount_; ++k)
-    if (!alive_[static_cast<size_t>(k)]) return false;
+    if (!table->Resolve(alive_[static_cast<size_t>(k)])) return false;
+  checkedTable_ = table->serial();
+  checkedReleases_ = table->releaseCount();
   return true;
 }

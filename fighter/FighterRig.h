@@ -54,8 +54,11 @@ class FighterRig {
   // Returns the problem otherwise and leaves the rig unresolved.
   std::optional<RigProblem> Resolve(const RagdollCharacter& fighter);
   bool resolved() const { return resolved_; }
-  // Every part taken over at Resolve still exists. A part destroyed on its own
-  // (the fighter is normally destroyed whole) leaves the body incomplete.
+  // Every part taken over at Resolve still exists, and so does each rigid body,
+  // joint and collider taken from them. A part, or a part's component, destroyed
+  // on its own (the fighter is normally destroyed whole) leaves the body
+  // incomplete. The pointers below are good for as long as this holds: callers
+  // check it (usable()) once per routine, and destruction waits for the frame's end.
   bool Intact() const;
   void Invalidate() { resolved_ = false; }
   // Resolved and intact: safe to reach into, from this fighter or another.
@@ -84,9 +87,14 @@ class FighterRig {
     Rigidbody* body = nullptr;
   };
   std::array<PartSlot, kPartCount> parts_{};
-  // The same objects as handles (each once), to notice one that was destroyed.
-  std::array<Handle<GameObject>, kPartCount + kJointCount> alive_{};
+  // The slots of those objects and components (each once), to notice one that was destroyed.
+  static constexpr int kWatchMax = kPartCount * 4 + kJointCount * 3;
+  std::array<HandleRef, kWatchMax> alive_{};
   int aliveCount_ = 0;
+  // The table and its release count when all of them were last seen alive: until
+  // that count moves, nothing can have gone (Intact is asked many times a frame).
+  mutable uint32_t checkedTable_ = 0;
+  mutable uint64_t checkedReleases_ = 0;
   std::array<JointSlot, kJointCount> joints_{};
   bool resolved_ = false;
 };

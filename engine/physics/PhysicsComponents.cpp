@@ -159,7 +159,8 @@ void Joint::Reflect(TypeBuilder<Joint>& t) {
 
 physics::JointFrameDesc Joint::Frame() const {
   physics::JointFrameDesc f;
-  f.connectedBody = connectedBody ? connectedBody->body_ : nullptr;
+  const Rigidbody* other = connectedBody;
+  f.connectedBody = other ? other->body_ : nullptr;
   f.anchor = anchor * transform().lossyScale();
   f.axis = axis;
   f.secondaryAxis = std::fabs(Normalized(axis).y) < 0.9f ? Vector3(0, 1, 0) : Vector3(0, 0, 1);
@@ -260,11 +261,10 @@ void PhysicsSystem::Unregister(Joint* j) {
   joints_.erase(std::remove(joints_.begin(), joints_.end(), j), joints_.end());
 }
 void PhysicsSystem::Unregister(Rigidbody* rb) {
+  // Joints made for this body go with its physics body; joints connected to it
+  // hang on the world from now on (their handle reads none once it is released).
   for (Joint* j : joints_)
-    if (j->createdFor_ == rb || j->connectedBody == rb) {
-      if (j->joint_ && j->createdFor_ == rb) world_.DestroyJoint(j->joint_), j->joint_ = nullptr;
-      if (j->connectedBody == rb) j->connectedBody = nullptr;
-    }
+    if (j->joint_ && j->createdFor_ == rb) world_.DestroyJoint(j->joint_), j->joint_ = nullptr;
   if (rb->body_) world_.DestroyBody(rb->body_);
   rb->body_ = nullptr;
   bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), rb), bodies_.end());
@@ -347,7 +347,8 @@ void PhysicsSystem::EnsureJoint(Joint* j) {
   Rigidbody* own = j->GetComponent<Rigidbody>();
   if (!own || !j->enabled() || !j->gameObject()->activeInHierarchy()) return;
   EnsureBody(own);
-  if (j->connectedBody) EnsureBody(j->connectedBody);
+  // A connected body being destroyed (its physics body already gone) gets no new one.
+  if (Rigidbody* other = j->connectedBody; other && !other->destroyRequested()) EnsureBody(other);
   const physics::JointFrameDesc frame = j->Frame();
   if (!j->joint_ || j->createdFor_ != own) {
     if (j->joint_) world_.DestroyJoint(j->joint_);
@@ -437,11 +438,23 @@ void PhysicsSystem::Deliver() {
   // reused (taken out of the member while in use, so a nested delivery starts empty).
   std::vector<physics::ContactEvent> events = std::move(deliverBuffer_);
   events.assign(world_.contactEvents().begin(), world_.contactEvents().end());
-  for (const physics::ContactEvent& e : events) {
-    auto* ca = static_cast<Collider*>(const_cast<void*>(e.shapeA));
-    auto* cb = static_cast<Collider*>(const_cast<void*>(e.shapeB));
-    if (!ca || !cb) continue;
-    auto send = [&](Collider* self, Collider* other, const Vector3& normal, const Vector3& relVel) {
+  // The colliders of every report by handle, taken before any handler runs: a
+  // handler may destroy an object at once (Scene::DestroyImmediate), and the
+  // reports after it may name its colliders.
+  std::vector<std::pair<Handle<Collider>, Handle<Collider>>> parties = std::move(deliverParties_);
+  parties.clear();
+  for (const physics::ContactEvent& e : events)
+    parties.emplace_back(static_cast<Collider*>(const_cast<void*>(e.shapeA)),
+                         static_cast<Collider*>(const_cast<void*>(e.shapeB)));
+  for (size_t i = 0; i < events.size(); ++i) {
+    const physics::ContactEvent& e = events[i];
+    const auto& [refA, refB] = parties[i];
+    if (refA.empty() || refB.empty()) continue;
+    auto send = [&](const Handle<Collider>& selfRef, const Handle<Collider>& otherRef, const Vector3& normal,
+                    const Vector3& relVel) {
+      Collider* self = selfRef;
+      Collider* other = otherRef;
+      if (!self || !other) return;  // destroyed by an earlier handler
       Collision c;
       c.gameObject = other->gameObject();
       c.collider = other;
@@ -455,15 +468,18 @@ void PhysicsSystem::Deliver() {
       p.otherCollider = other;
       c.contacts.push_back(p);
       GameObject* own = self->gameObject();
+      const Handle<Rigidbody> body = self->attachedRigidbody();
       own->SendCollisionEnter(c);
-      Rigidbody* rb = self->attachedRigidbody();
-      if (rb && rb->gameObject() != own) rb->gameObject()->SendCollisionEnter(c);
+      // The body's object hears it too, if the first handlers left both sides standing.
+      Rigidbody* rb = body;
+      if (rb && rb->gameObject() != own && selfRef && otherRef) rb->gameObject()->SendCollisionEnter(c);
     };
-    send(ca, cb, e.normal, -e.relativeVelocity);
-    send(cb, ca, -e.normal, e.relativeVelocity);
+    send(refA, refB, e.normal, -e.relativeVelocity);
+    send(refB, refA, -e.normal, e.relativeVelocity);
   }
   events.clear();
   deliverBuffer_ = std::move(events);
+  deliverParties_ = std::move(parties);
 }
 
 void PhysicsSystem::FixedStep(float dt) {

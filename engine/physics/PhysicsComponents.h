@@ -154,7 +154,9 @@ class Joint : public Component {
   RB_COMPONENT(Joint)
 
  public:
-  Rigidbody* connectedBody = nullptr;
+  // The other body (none: the joint hangs on the world). Reads as none once that
+  // body is destroyed, so the joint then hangs on the world.
+  Handle<Rigidbody> connectedBody;
   Vector3 anchor{0, 0, 0};
   Vector3 axis{1, 0, 0};
   float breakForce = math::kInfinity;
@@ -169,7 +171,7 @@ class Joint : public Component {
   virtual physics::JointFrameDesc Frame() const;
   virtual physics::JointSettings Settings() const = 0;
   physics::Joint* joint_ = nullptr;
-  Rigidbody* createdFor_ = nullptr;
+  Handle<Rigidbody> createdFor_;  // the body joint_ was made for (the object's Rigidbody can be replaced)
 };
 
 class ConfigurableJoint : public Joint {
@@ -264,6 +266,7 @@ class PhysicsSystem : public SceneSystem {
   };
   std::vector<std::pair<Rigidbody*, Written>> written_;  // bodies in write-back order
   std::vector<physics::ContactEvent> deliverBuffer_;  // Deliver's copy of the events, reused
+  std::vector<std::pair<Handle<Collider>, Handle<Collider>>> deliverParties_;  // their colliders, reused
 };
 
 }  // namespace rb

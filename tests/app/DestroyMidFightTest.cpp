@@ -9,7 +9,9 @@
 #include "combat/WeaponItem.h"
 #include "engine/Log.h"
 #include "engine/MultiTargetCamera.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "engine/Prelude.h"
+#include "fighter/RagdollCharacter.h"
 #include "props/Pooler.h"
 
 namespace {
@@ -48,13 +50,24 @@ GameObject* Pooled(Scene&) {
   return nullptr;
 }
 
+RagdollCharacter* Fighter(Scene& s, const char* tag) {
+  GameObject* o = s.FindWithTag(tag);
+  return o ? o->GetComponent<RagdollCharacter>() : nullptr;
+}
+
+GameObject* EnemyPart(Scene& s, int role) {
+  RagdollCharacter* f = Fighter(s, "Enemy");
+  return f ? f->PlayerParts[static_cast<size_t>(role)].Get() : nullptr;
+}
+
 GameObject* Plank(Scene& s) {
   for (GameObject* o : s.objects())
     if (o->name == "Plank5") return o;
   return nullptr;
 }
 
-std::string Name(const ::testing::TestParamInfo<DestroyCase>& info) {
+template <class Case>
+std::string Name(const ::testing::TestParamInfo<Case>& info) {
   std::string n = std::string(info.param.level) + "_" + info.param.what;
   for (char& c : n)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -106,7 +119,77 @@ INSTANTIATE_TEST_SUITE_P(
                       DestroyCase{"weapons", "health bar", [](Scene& s) { return Tagged(s, "Healthbar"); }},
                       DestroyCase{"weapons", "camera target", CameraTarget},
                       DestroyCase{"props", "pooled object", Pooled},
-                      DestroyCase{"props", "bridge plank", Plank}),
-    Name);
+                      DestroyCase{"props", "bridge plank", Plank},
+                      // The forearm's joint names the upper arm as its connected body.
+                      DestroyCase{"arena", "fighter upper arm",
+                                  [](Scene& s) { return EnemyPart(s, RagdollCharacter::kUpperRightArm); }}),
+    Name<DestroyCase>);
+
+// A component that others refer to, destroyed on its own while its object stays:
+// a fighter's part loses its body, joint or collider (the fighter goes inert, its
+// rig notices), or a held weapon loses its body (the hand's weld names it).
+struct DestroyComponentCase {
+  const char* level;
+  const char* what;
+  std::function<Component*(Scene&)> find;
+  const char* fighterThatGoesInert;  // tag, or null
+};
+
+template <class C>
+Component* OfEnemyPart(Scene& s, int role) {
+  GameObject* part = EnemyPart(s, role);
+  return part ? part->GetComponent<C>() : nullptr;
+}
+
+Component* HeldWeaponBody(Scene& s) {
+  GameObject* w = HeldWeapon(s);
+  return w ? w->GetComponent<Rigidbody>() : nullptr;
+}
+
+class DestroyComponentMidFight : public ::testing::TestWithParam<DestroyComponentCase> {};
+
+TEST_P(DestroyComponentMidFight, TheFightRunsOnAndTheReferenceReadsNone) {
+  const DestroyComponentCase& c = GetParam();
+  RegisterGameTypes();
+  FightOptions o;
+  o.level = std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + c.level + ".json";
+  o.seed = 3;
+  o.input = "bot";
+  o.maxSeconds = 60.0;
+  FightSession session(o);
+  Scene& scene = session.engine().scene();
+  Component* victim = nullptr;
+  for (int frame = 0; frame < 60 * 8 && !session.finished(); ++frame) {
+    session.Step();
+    if (frame >= 90 && (victim = c.find(scene))) break;
+  }
+  ASSERT_NE(victim, nullptr) << "the level has no " << c.what << " to destroy";
+  const Handle<Component> handle = victim;
+  RagdollCharacter* inert = c.fighterThatGoesInert ? Fighter(scene, c.fighterThatGoesInert) : nullptr;
+  LogCapture log;
+  Destroy(victim);
+  for (int frame = 0; frame < 60 * 3 && session.Step(); ++frame) {
+  }
+  EXPECT_EQ(handle.Get(), nullptr);
+  if (inert) {
+    EXPECT_FALSE(inert->rig().usable()) << "the fighter still reaches into a part that lost its " << c.what;
+  }
+  const FightReport report = session.Report();
+  EXPECT_TRUE(report.finite) << "a pose went to NaN after the destruction";
+  EXPECT_GT(report.frames, 90);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DestroyComponentMidFight,
+    ::testing::Values(
+        DestroyComponentCase{"arena", "upper arm body",
+                             [](Scene& s) { return OfEnemyPart<Rigidbody>(s, RagdollCharacter::kUpperRightArm); }, "Enemy"},
+        DestroyComponentCase{"arena", "knee joint",
+                             [](Scene& s) { return OfEnemyPart<ConfigurableJoint>(s, RagdollCharacter::kLowerRightLeg); },
+                             "Enemy"},
+        DestroyComponentCase{"arena", "forearm collider",
+                             [](Scene& s) { return OfEnemyPart<Collider>(s, RagdollCharacter::kLowerRightArm); }, "Enemy"},
+        DestroyComponentCase{"weapons", "held weapon body", HeldWeaponBody, nullptr}),
+    Name<DestroyComponentCase>);
 
 }  // namespace
