@@ -74,35 +74,49 @@ std::string Name(const ::testing::TestParamInfo<Case>& info) {
   return n;
 }
 
+FightOptions BotFight(const char* level) {
+  RegisterGameTypes();
+  FightOptions o;
+  o.level = std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + level + ".json";
+  o.seed = 3;
+  o.input = "bot";
+  o.maxSeconds = 60.0;
+  return o;
+}
+
+// Steps into the fight first (bars exist, hits have been pooled, weapons picked
+// up), until `find` gives something to destroy.
+template <class T>
+T* IntoTheFight(FightSession& session, const std::function<T*(Scene&)>& find) {
+  for (int frame = 0; frame < 60 * 8 && !session.finished(); ++frame) {
+    session.Step();
+    if (frame < 90) continue;
+    if (T* victim = find(session.engine().scene())) return victim;
+  }
+  return nullptr;
+}
+
+// Three more seconds after the destruction; the fight stays sound.
+void RunOn(FightSession& session) {
+  for (int frame = 0; frame < 60 * 3 && session.Step(); ++frame) {
+  }
+  const FightReport report = session.Report();
+  EXPECT_TRUE(report.finite) << "a pose went to NaN after the destruction";
+  EXPECT_GT(report.frames, 90);
+}
+
 class DestroyMidFight : public ::testing::TestWithParam<DestroyCase> {};
 
 TEST_P(DestroyMidFight, TheFightRunsOnAndTheReferenceReadsNone) {
   const DestroyCase& c = GetParam();
-  RegisterGameTypes();
-  FightOptions o;
-  o.level = std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + c.level + ".json";
-  o.seed = 3;
-  o.input = "bot";
-  o.maxSeconds = 60.0;
-  FightSession session(o);
-  Scene& scene = session.engine().scene();
-
-  // Into the fight first: bars exist, hits have been pooled, weapons picked up.
-  GameObject* victim = nullptr;
-  for (int frame = 0; frame < 60 * 8 && !session.finished(); ++frame) {
-    session.Step();
-    if (frame >= 90 && (victim = c.find(scene))) break;
-  }
+  FightSession session(BotFight(c.level));
+  GameObject* victim = IntoTheFight(session, c.find);
   ASSERT_NE(victim, nullptr) << "the level has no " << c.what << " to destroy";
   const Handle<GameObject> handle = victim;
   LogCapture log;  // the level's machines warn, every frame, that the object is gone
   Destroy(victim);
-  for (int frame = 0; frame < 60 * 3 && session.Step(); ++frame) {
-  }
+  RunOn(session);
   EXPECT_EQ(handle.Get(), nullptr);
-  const FightReport report = session.Report();
-  EXPECT_TRUE(report.finite) << "a pose went to NaN after the destruction";
-  EXPECT_GT(report.frames, 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,33 +164,19 @@ class DestroyComponentMidFight : public ::testing::TestWithParam<DestroyComponen
 
 TEST_P(DestroyComponentMidFight, TheFightRunsOnAndTheReferenceReadsNone) {
   const DestroyComponentCase& c = GetParam();
-  RegisterGameTypes();
-  FightOptions o;
-  o.level = std::string(RAGBRAWL_ASSET_DIR) + "/levels/" + c.level + ".json";
-  o.seed = 3;
-  o.input = "bot";
-  o.maxSeconds = 60.0;
-  FightSession session(o);
-  Scene& scene = session.engine().scene();
-  Component* victim = nullptr;
-  for (int frame = 0; frame < 60 * 8 && !session.finished(); ++frame) {
-    session.Step();
-    if (frame >= 90 && (victim = c.find(scene))) break;
-  }
+  FightSession session(BotFight(c.level));
+  Component* victim = IntoTheFight(session, c.find);
   ASSERT_NE(victim, nullptr) << "the level has no " << c.what << " to destroy";
   const Handle<Component> handle = victim;
+  Scene& scene = session.engine().scene();
   RagdollCharacter* inert = c.fighterThatGoesInert ? Fighter(scene, c.fighterThatGoesInert) : nullptr;
   LogCapture log;
   Destroy(victim);
-  for (int frame = 0; frame < 60 * 3 && session.Step(); ++frame) {
-  }
+  RunOn(session);
   EXPECT_EQ(handle.Get(), nullptr);
   if (inert) {
     EXPECT_FALSE(inert->rig().usable()) << "the fighter still reaches into a part that lost its " << c.what;
   }
-  const FightReport report = session.Report();
-  EXPECT_TRUE(report.finite) << "a pose went to NaN after the destruction";
-  EXPECT_GT(report.frames, 90);
 }
 
 INSTANTIATE_TEST_SUITE_P(
