@@ -117,6 +117,11 @@ World::World() : s_(std::make_unique<WorldState>()) {
   s_->facade = this;
   s_->config = std::make_unique<btDefaultCollisionConfiguration>();
   s_->dispatcher = std::make_unique<FilteringDispatcher>(s_->config.get(), s_.get());
+  // Round shapes against boxes by a direct test (see RoundBoxCollision).
+  for (int round : {CAPSULE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE}) {
+    s_->dispatcher->registerCollisionCreateFunc(round, BOX_SHAPE_PROXYTYPE, &s_->roundBox);
+    s_->dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, round, &s_->roundBox);
+  }
   s_->broadphase = std::make_unique<btDbvtBroadphase>();
   s_->solver = std::make_unique<SoftRowSolver>();
   s_->dynamics = std::make_unique<btDiscreteDynamicsWorld>(s_->dispatcher.get(), s_->broadphase.get(),

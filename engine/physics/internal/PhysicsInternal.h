@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/RoundBoxCollision.h"
 #include "engine/physics/internal/ContactFilter.h"
 #include "engine/physics/internal/JointConstraint.h"
 
@@ -121,6 +122,7 @@ struct WorldState {
   std::unique_ptr<btRigidBody> fixedBody;
 
   std::unique_ptr<btDefaultCollisionConfiguration> config;
+  RoundBoxCollision::CreateFunc roundBox;  // outlives the dispatcher that holds it
   std::unique_ptr<FilteringDispatcher> dispatcher;
   std::unique_ptr<btBroadphaseInterface> broadphase;
   std::unique_ptr<SoftRowSolver> solver;

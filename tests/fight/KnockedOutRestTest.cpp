@@ -1,0 +1,71 @@
+// A knocked-out fighter laid on the floor limp comes to rest and stays at rest:
+// nothing in the physics wakes a still body up.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "FightTestSupport.h"
+#include "engine/Prelude.h"
+
+namespace fight_test {
+namespace {
+
+// Every body turned by `turn` about the point under the pelvis, lifted clear of
+// the floor, at rest.
+void LayDown(RagdollCharacter& f, const Quaternion& turn) {
+  Vector3 pivot = PelvisPosition(f);
+  pivot.y = 0;
+  for (Rigidbody* rb : f.gameObject()->GetComponentsInChildren<Rigidbody>()) {
+    rb->SetPosition(pivot + turn * (rb->position() - pivot) + Vector3(0, 0.3f, 0));
+    rb->SetRotation(turn * rb->rotation());
+    rb->SetVelocity(Vector3(0, 0, 0));
+    rb->SetAngularVelocity(Vector3(0, 0, 0));
+  }
+}
+
+// Dropped 0.3 m in lying poses and knocked out: from 2 s on, for 10 s, no body
+// moves as fast as 0.3 m/s (speeds from frame to frame, as a viewer sees them).
+// Lying on its face or back the forearms rest on the floor; before capsules met
+// boxes by a direct test they sank 6 cm into the floor and jumped out at 1-5 m/s
+// for as long as the fighter lay there.
+TEST(KnockedOutRest, ALimpFighterLyingOnTheFloorStaysStill) {
+  struct Pose {
+    const char* name;
+    float pitch, roll, yaw;  // degrees about X, Z and Y
+  };
+  const Pose poses[] = {{"on its face", 90, 0, 0},         {"on its back", -90, 0, 0},
+                        {"on its left side", 0, 90, 0},    {"half sitting", -45, 0, 0},
+                        {"face down, rolled", 90, 30, 0},  {"on its back, rolled", -60, 60, 0},
+                        {"face down, turned", 90, 0, 40},  {"on its back, turned", -90, 20, 70},
+                        {"face down, tilted", 80, -20, 10}};
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.name);
+    FightScene s("solo.json");
+    RagdollCharacter* player = s.Fighter("Player");
+    s.Run(1.0);
+    LayDown(*player, AngleAxis(pose.yaw, Vector3(0, 1, 0)) * AngleAxis(pose.roll, Vector3(0, 0, 1)) *
+                         AngleAxis(pose.pitch, Vector3(1, 0, 0)));
+    s.Hits("Player")->SetForce();
+    ASSERT_TRUE(player->KnockedOut());
+    const auto bodies = player->gameObject()->GetComponentsInChildren<Rigidbody>();
+    std::map<Rigidbody*, Vector3> last;
+    for (Rigidbody* rb : bodies) last[rb] = rb->position();
+    const double start = s.time();
+    double prev = start;
+    float fastest = 0;
+    s.Run(12.0, [&] {
+      const double dt = s.time() - prev;
+      prev = s.time();
+      for (Rigidbody* rb : bodies) {
+        const float v = Distance(rb->position(), last[rb]) / static_cast<float>(dt);
+        last[rb] = rb->position();
+        if (s.time() - start >= 2.0) fastest = std::fmax(fastest, v);
+      }
+    });
+    EXPECT_LT(fastest, 0.3f);
+  }
+}
+
+}  // namespace
+}  // namespace fight_test

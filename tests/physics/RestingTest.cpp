@@ -1,0 +1,84 @@
+// Bodies lying still on the floor stay still and on its surface, however long
+// the floor box is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
+
+namespace rb::physics {
+namespace {
+
+constexpr float kFrame = 1.0f / 50.0f;
+
+// Lowest world height of a sphere or capsule of a body.
+float Lowest(const Body& b, const ShapeDesc& s) {
+  const Vector3 c = b.position() + b.rotation() * s.position;
+  if (s.type == ShapeType::Sphere) return c.y - s.radius;
+  Vector3 axis(0);
+  axis[s.direction] = 1;
+  return c.y - std::fabs((b.rotation() * s.rotation * axis).y) * std::max(0.0f, s.height / 2 - s.radius) - s.radius;
+}
+
+ShapeDesc Round(ShapeType type, float r, float h = 0, Vector3 at = {0, 0, 0}) {
+  ShapeDesc s;
+  s.type = type;
+  s.radius = r;
+  s.height = h;
+  s.position = at;
+  return s;
+}
+
+// Fighter limbs laid flat on the floor (their capsules along Z), as a knocked-out
+// fighter's lie, on a short floor box and on one as long as the levels' (a
+// kilometre, where Bullet's general convex test lost the capsule's points until
+// it had sunk 6 cm and then threw it out). Ten seconds later they have not sunk,
+// and they never moved faster than a settling body.
+TEST(Resting, LimbsLyingOnTheFloorStayOnItsSurfaceAndStill) {
+  struct Limb {
+    const char* name;
+    std::vector<ShapeDesc> shapes;
+    float mass;
+  };
+  const Limb limbs[] = {
+      {"hand sphere", {Round(ShapeType::Sphere, 0.045f)}, 0.4f},
+      {"forearm capsule", {Round(ShapeType::Capsule, 0.04f, 0.26f, {0, 0.175f, 0})}, 1.2f},
+      {"forearm with hand", {Round(ShapeType::Capsule, 0.04f, 0.26f, {0, 0.175f, 0}), Round(ShapeType::Sphere, 0.045f)}, 1.2f},
+      {"thigh capsule", {Round(ShapeType::Capsule, 0.07f, 0.42f)}, 7.0f},
+  };
+  for (float floorLength : {4.0f, 1000.0f})
+    for (const Limb& limb : limbs) {
+      SCOPED_TRACE(std::string(limb.name) + " on a floor " + std::to_string(floorLength) + " m long");
+      World w;
+      BodyDesc g;
+      g.isStatic = true;
+      g.position = {0, -0.5f, 0};
+      ShapeDesc floor;
+      floor.halfExtents = {20, 0.5f, floorLength / 2};
+      g.shapes.push_back(floor);
+      w.CreateBody(g);
+      BodyDesc d;
+      d.mass = limb.mass;
+      d.rotation = glm::angleAxis(glm::radians(90.0f), Vector3(1, 0, 0));
+      d.shapes = limb.shapes;
+      Body* b = w.CreateBody(d);
+      float lowest = 1;
+      for (const ShapeDesc& s : limb.shapes) lowest = std::min(lowest, Lowest(*b, s));
+      b->SetPosition(b->position() + Vector3(0, 0.002f - lowest, 0));  // 2 mm above the surface
+      float deepest = 0, fastest = 0;
+      for (int i = 0; i < 500; ++i) {
+        w.Step(kFrame);
+        fastest = std::max(fastest, glm::length(b->velocity()));
+        for (const ShapeDesc& s : limb.shapes) deepest = std::max(deepest, -Lowest(*b, s));
+      }
+      EXPECT_LT(deepest, 0.005f);
+      EXPECT_LT(fastest, 0.3f);
+      EXPECT_LT(glm::length(b->velocity()), 0.01f);
+    }
+}
+
+}  // namespace
+}  // namespace rb::physics
