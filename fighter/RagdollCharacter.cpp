@@ -256,22 +256,22 @@ void RagdollCharacter::LegsMoving() {
   if (BodyUsable()) locomotion_.LegsMoving();
 }
 void RagdollCharacter::PlayerPunch() {
-  if (BodyUsable()) strikes_.Punch();
+  if (BodyUsable() && !KnockedOut()) strikes_.Punch();
 }
 void RagdollCharacter::PlayerKick() {
-  if (BodyUsable()) strikes_.Kick();
+  if (BodyUsable() && !KnockedOut()) strikes_.Kick();
 }
 void RagdollCharacter::PlayerPunchingRightFSM() {
-  if (BodyUsable()) strikes_.RequestRightPunch();
+  if (BodyUsable() && !KnockedOut()) strikes_.RequestRightPunch();
 }
 void RagdollCharacter::PlayerPunchingLefttFSM() {
-  if (BodyUsable()) strikes_.RequestLeftPunch();
+  if (BodyUsable() && !KnockedOut()) strikes_.RequestLeftPunch();
 }
 void RagdollCharacter::PlayerKickingLefttFSM() {
-  if (BodyUsable()) strikes_.RequestLeftKick();
+  if (BodyUsable() && !KnockedOut()) strikes_.RequestLeftKick();
 }
 void RagdollCharacter::PlayerKickingRighttFSM() {
-  if (BodyUsable()) strikes_.RequestRightKick();
+  if (BodyUsable() && !KnockedOut()) strikes_.RequestRightKick();
 }
 GameObject* RagdollCharacter::GetClosestWeapon(Transform* fromThis) { return strikes_.ClosestWeapon(fromThis); }
 HandContact* RagdollCharacter::getHandContactComponent() { return strikes_.RightHandContact(); }
@@ -282,8 +282,12 @@ bool RagdollCharacter::KnockedOut() const {
   return limpWhenKnockedOut && isRagdoll && hitController && hitController->dead;
 }
 
+// A knocked-out fighter stays limp until it is revived: no special move starts
+// on it, and one under way when it went down neither stands it up nor strikes
+// with it (a kick pins its trunk in the air, and the body hung from it as if
+// standing).
 void RagdollCharacter::DeactivateRagdoll() {
-  if (BodyUsable()) modes_.DeactivateRagdoll();
+  if (BodyUsable() && !KnockedOut()) modes_.DeactivateRagdoll();
 }
 void RagdollCharacter::AlignPlayer() {
   if (BodyUsable()) modes_.AlignPlayer();
@@ -314,32 +318,32 @@ RagdollCharacter::SpecialMoveObserver RagdollCharacter::SetSpecialMoveObserver(S
 }
 
 void RagdollCharacter::deneme1() {
-  if (!BodyUsable()) return;
+  if (!BodyUsable() || KnockedOut()) return;
   ReportSpecialMove(*this, "deneme1");
   specialMoves_.QuickPunch();
 }
 void RagdollCharacter::deneme2() {
-  if (!BodyUsable()) return;
+  if (!BodyUsable() || KnockedOut()) return;
   ReportSpecialMove(*this, "deneme2");
   specialMoves_.JumpingKick();
 }
 void RagdollCharacter::deneme3() {
-  if (!BodyUsable()) return;
+  if (!BodyUsable() || KnockedOut()) return;
   ReportSpecialMove(*this, "deneme3");
   specialMoves_.DoubleLegKick();
 }
 void RagdollCharacter::deneme4() {
-  if (!BodyUsable()) return;
+  if (!BodyUsable() || KnockedOut()) return;
   ReportSpecialMove(*this, "deneme4");
   specialMoves_.SpinKick();
 }
 void RagdollCharacter::deneme6() {
-  if (!BodyUsable()) return;
+  if (!BodyUsable() || KnockedOut()) return;
   ReportSpecialMove(*this, "deneme6");
   specialMoves_.SomersaultKick();
 }
 void RagdollCharacter::deneme7() {
-  if (!BodyUsable()) return;
+  if (!BodyUsable() || KnockedOut()) return;
   ReportSpecialMove(*this, "deneme7");
   specialMoves_.Headbutt();
 }

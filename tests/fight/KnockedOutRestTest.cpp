@@ -2,6 +2,7 @@
 // nothing in the physics wakes a still body up.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -65,6 +66,41 @@ TEST(KnockedOutRest, ALimpFighterLyingOnTheFloorStaysStill) {
     });
     EXPECT_LT(fastest, 0.3f);
   }
+}
+
+// A special move started on a knocked-out fighter (by a scene, a gesture or a
+// follow-up still pending) neither takes it out of ragdoll mode nor strikes with
+// it: it stays limp where it lies. With the setting off, the move hands it back
+// to the balance step as for the living.
+TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
+  using Move = void (RagdollCharacter::*)();
+  const Move moves[] = {&RagdollCharacter::deneme1, &RagdollCharacter::deneme2, &RagdollCharacter::deneme3,
+                        &RagdollCharacter::deneme4, &RagdollCharacter::deneme6, &RagdollCharacter::deneme7};
+  for (const bool limp : {true, false})
+    for (size_t i = 0; i < std::size(moves); ++i) {
+      SCOPED_TRACE("move " + std::to_string(i) + (limp ? ", limp" : ", setting off"));
+      FightScene s("solo.json");
+      RagdollCharacter* player = s.Fighter("Player");
+      player->limpWhenKnockedOut = limp;
+      s.Run(1.0);
+      LayDown(*player, AngleAxis(PelvisForwardZ(*player) >= 0 ? -90.0f : 90.0f, Vector3(1, 0, 0)));
+      s.Hits("Player")->SetForce();
+      s.Run(1.0);
+      (player->*moves[i])();
+      bool leftRagdoll = false;
+      float highestBody = 0;
+      s.Run(3.0, [&] {
+        leftRagdoll = leftRagdoll || !player->isRagdoll;
+        highestBody = std::fmax(highestBody, PartPosition(*player, RagdollCharacter::kBody).y);
+      });
+      if (!limp) {
+        EXPECT_TRUE(leftRagdoll);
+        continue;
+      }
+      EXPECT_FALSE(leftRagdoll);
+      EXPECT_LT(highestBody, 0.4f);
+      EXPECT_EQ(player->PartBody(RagdollCharacter::kBody)->constraints, 0);
+    }
 }
 
 }  // namespace

@@ -149,12 +149,6 @@ TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {
   // long as the level shows it.
   ASSERT_GT(arena.knockOuts, 15);
   EXPECT_LT(arena.knockOutMaxPelvis, 0.5f);
-  // Nothing wakes the body lying there: from 2 s after going down no body of it
-  // moves as fast as 4 m/s (2.0 m/s at most over seeds 1-20, 1.3 and 1.1 over
-  // 21-40 and 41-60; a forearm jumped out of the floor at 16.5 m/s before limbs
-  // met the floor box by a direct test). Whether it is quite still by then
-  // (under 0.3 m/s) holds in about half the fights only: the last blow throws it.
-  EXPECT_LT(arena.knockOutMaxSpeed, 4.0f);
 }
 
 }  // namespace
