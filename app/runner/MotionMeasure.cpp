@@ -747,7 +747,8 @@ MotionSummary Summarize(const std::vector<MotionFigures>& all) {
             firstWin ? f.winner->observedSeconds : std::min(s.winnerShortestObserved, f.winner->observedSeconds);
         firstWin = false;
         if (!f.winner->cameToRest) {
-          s.winnersNeverAtRest++;
+          if (f.winner->observedSeconds >= MotionSummary::kWinnerRestWatch) s.winnersNeverAtRest++;
+          else s.winnersWatchedBriefly++;
         } else {
           s.winnerLongestToRest = std::max(s.winnerLongestToRest, f.winner->restAfter);
           s.winnerMaxDriftAfterRest = std::max(s.winnerMaxDriftAfterRest, f.winner->driftAfterRest);
@@ -857,6 +858,7 @@ std::string MotionSummaryJson(const MotionSummary& s) {
                   {"max_pelvis_m", R(s.winnerMaxPelvis)},
                   {"shortest_observed_seconds", R(s.winnerShortestObserved)},
                   {"never_at_rest", s.winnersNeverAtRest},
+                  {"watched_briefly", s.winnersWatchedBriefly},
                   {"longest_to_rest_seconds", R(s.winnerLongestToRest)},
                   {"max_drift_after_rest_m", R(s.winnerMaxDriftAfterRest)}};
   return j.dump();
@@ -891,8 +893,9 @@ std::string MotionSummaryText(const MotionSummary& s) {
   if (s.winners > 0)
     os << "  winner after the fight (" << s.winners << "):   moves " << cm(s.winnerMaxDrift) << " from where it stood, pelvis up to "
        << Fixed(s.winnerMaxPelvis, 2) << " m, watched at least " << Fixed(s.winnerShortestObserved, 1) << " s\n"
-       << "    after first standing still: " << (s.winners - s.winnersNeverAtRest) << " within "
-       << Fixed(s.winnerLongestToRest, 1) << " s (" << s.winnersNeverAtRest << " never), then moves "
-       << cm(s.winnerMaxDriftAfterRest) << "\n";
+       << "    after first standing still: " << (s.winners - s.winnersNeverAtRest - s.winnersWatchedBriefly) << " within "
+       << Fixed(s.winnerLongestToRest, 1) << " s (" << s.winnersNeverAtRest << " never"
+       << (s.winnersWatchedBriefly ? ", " + std::to_string(s.winnersWatchedBriefly) + " watched too briefly" : "")
+       << "), then moves " << cm(s.winnerMaxDriftAfterRest) << "\n";
   return os.str();
 }

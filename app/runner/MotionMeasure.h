@@ -178,7 +178,12 @@ struct MotionSummary {
   int winners = 0;
   float winnerMaxDrift = 0, winnerMaxPelvis = 0;
   double winnerShortestObserved = 0;
+  // A winner still moving when its watch ends counts as never at rest only
+  // when it was watched kWinnerRestWatch seconds or more (a watch cut short by
+  // a level reload or the end of the run proves nothing).
+  static constexpr double kWinnerRestWatch = 4.0;
   int winnersNeverAtRest = 0;
+  int winnersWatchedBriefly = 0;  // still moving when a watch shorter than that ended
   double winnerLongestToRest = 0;
   float winnerMaxDriftAfterRest = 0;
   float GotUpFraction() const { return knockDowns ? float(gotUpInTime) / float(knockDowns) : 1.0f; }

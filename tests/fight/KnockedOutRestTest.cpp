@@ -25,12 +25,14 @@ void LayDown(RagdollCharacter& f, const Quaternion& turn) {
   }
 }
 
-// Dropped 0.3 m in lying poses and knocked out: from 2 s on, for 10 s, no body
-// moves as fast as 0.3 m/s (speeds from frame to frame, as a viewer sees them).
-// Lying on its face or back the forearms rest on the floor; before capsules met
-// boxes by a direct test they sank 6 cm into the floor and jumped out at 1-5 m/s
-// for as long as the fighter lay there.
+// Dropped 0.3 m in lying poses and knocked out: once it has settled (from 5 s
+// on, for 7 s) no body moves as fast as 0.3 m/s (speeds from frame to frame, as
+// a viewer sees them). Lying on its face or back the forearms rest on the floor;
+// before capsules met boxes by a direct test they sank 6 cm into the floor and
+// jumped out at 1-5 m/s for as long as the fighter lay there. (How soon it
+// settles depends on how it topples: one pose here rolls over slowly until 4 s.)
 TEST(KnockedOutRest, ALimpFighterLyingOnTheFloorStaysStill) {
+  constexpr double kSettled = 5.0;
   struct Pose {
     const char* name;
     float pitch, roll, yaw;  // degrees about X, Z and Y
@@ -61,7 +63,7 @@ TEST(KnockedOutRest, ALimpFighterLyingOnTheFloorStaysStill) {
       for (Rigidbody* rb : bodies) {
         const float v = Distance(rb->position(), last[rb]) / static_cast<float>(dt);
         last[rb] = rb->position();
-        if (s.time() - start >= 2.0) fastest = std::fmax(fastest, v);
+        if (s.time() - start >= kSettled) fastest = std::fmax(fastest, v);
       }
     });
     EXPECT_LT(fastest, 0.3f);

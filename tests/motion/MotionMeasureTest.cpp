@@ -295,6 +295,26 @@ TEST(MotionMeasure, TheWinnerIsWatchedFromTheEndOfTheFightAndFromWhereItFirstSta
   EXPECT_NEAR(hop.maxPelvisHeight, 0.94f + 4.9f * 0.09f, 0.01f);
 }
 
+// A winner still moving when its watch ends was never at rest only if it was
+// watched long enough to tell; a watch cut short by a level reload is counted
+// apart.
+TEST(MotionMeasure, AWinnerStillMovingCountsAsNeverAtRestOnlyAfterAFullWatch) {
+  struct Case {
+    double watched;
+    int never, brief;
+  };
+  for (const Case c : {Case{10.0, 1, 0}, Case{MotionSummary::kWinnerRestWatch, 1, 0}, Case{1.6, 0, 1}}) {
+    MotionFigures m;
+    FighterFigures f;
+    f.winner = WinnerFigures{};
+    f.winner->observedSeconds = c.watched;
+    m.fighters.push_back(f);
+    const MotionSummary s = Summarize({m});
+    EXPECT_EQ(s.winnersNeverAtRest, c.never) << c.watched;
+    EXPECT_EQ(s.winnersWatchedBriefly, c.brief) << c.watched;
+  }
+}
+
 TEST(MotionMeasure, EachLevelLoadIsItsOwnTraceAndBadLinesNameTheirPlace) {
   TraceText trace;
   Pose p;
