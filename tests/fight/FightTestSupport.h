@@ -94,6 +94,19 @@ inline Vector3 Momentum(GameObject* root) {
   return p;
 }
 
+// Lays a fighter down: every body turned by `turn` about the point under the
+// pelvis, lifted clear of the floor, at rest.
+inline void LayDown(RagdollCharacter& f, const Quaternion& turn) {
+  Vector3 pivot = PelvisPosition(f);
+  pivot.y = 0;
+  for (Rigidbody* rb : f.gameObject()->GetComponentsInChildren<Rigidbody>()) {
+    rb->SetPosition(pivot + turn * (rb->position() - pivot) + Vector3(0, 0.3f, 0));
+    rb->SetRotation(turn * rb->rotation());
+    rb->SetVelocity(Vector3(0, 0, 0));
+    rb->SetAngularVelocity(Vector3(0, 0, 0));
+  }
+}
+
 inline bool DriveIs(const JointDrive& d, float spring, float damper) {
   return d.positionSpring == spring && d.positionDamper == damper && std::isinf(d.maximumForce);
 }

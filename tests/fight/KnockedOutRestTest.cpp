@@ -2,28 +2,16 @@
 // nothing in the physics wakes a still body up.
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "FightTestSupport.h"
 #include "engine/Prelude.h"
 
 namespace fight_test {
 namespace {
-
-// Every body turned by `turn` about the point under the pelvis, lifted clear of
-// the floor, at rest.
-void LayDown(RagdollCharacter& f, const Quaternion& turn) {
-  Vector3 pivot = PelvisPosition(f);
-  pivot.y = 0;
-  for (Rigidbody* rb : f.gameObject()->GetComponentsInChildren<Rigidbody>()) {
-    rb->SetPosition(pivot + turn * (rb->position() - pivot) + Vector3(0, 0.3f, 0));
-    rb->SetRotation(turn * rb->rotation());
-    rb->SetVelocity(Vector3(0, 0, 0));
-    rb->SetAngularVelocity(Vector3(0, 0, 0));
-  }
-}
 
 // Dropped 0.3 m in lying poses and knocked out: once it has settled (from 5 s
 // on, for 7 s) no body moves as fast as 0.3 m/s (speeds from frame to frame, as
@@ -75,11 +63,12 @@ TEST(KnockedOutRest, ALimpFighterLyingOnTheFloorStaysStill) {
 // it: it stays limp where it lies. With the setting off, the move hands it back
 // to the balance step as for the living.
 TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
-  using Move = void (RagdollCharacter::*)();
-  const Move moves[] = {&RagdollCharacter::deneme1, &RagdollCharacter::deneme2, &RagdollCharacter::deneme3,
-                        &RagdollCharacter::deneme4, &RagdollCharacter::deneme6, &RagdollCharacter::deneme7};
+  const std::vector<std::function<void(RagdollCharacter&)>> moves = {
+      [](RagdollCharacter& f) { f.deneme1(); }, [](RagdollCharacter& f) { f.deneme2(); },
+      [](RagdollCharacter& f) { f.deneme3(); }, [](RagdollCharacter& f) { f.deneme4(); },
+      [](RagdollCharacter& f) { f.deneme6(); }, [](RagdollCharacter& f) { f.deneme7(); }};
   for (const bool limp : {true, false})
-    for (size_t i = 0; i < std::size(moves); ++i) {
+    for (size_t i = 0; i < moves.size(); ++i) {
       SCOPED_TRACE("move " + std::to_string(i) + (limp ? ", limp" : ", setting off"));
       FightScene s("solo.json");
       RagdollCharacter* player = s.Fighter("Player");
@@ -88,7 +77,7 @@ TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
       LayDown(*player, AngleAxis(PelvisForwardZ(*player) >= 0 ? -90.0f : 90.0f, Vector3(1, 0, 0)));
       s.Hits("Player")->SetForce();
       s.Run(1.0);
-      (player->*moves[i])();
+      moves[i](*player);
       bool leftRagdoll = false;
       float highestBody = 0;
       s.Run(3.0, [&] {

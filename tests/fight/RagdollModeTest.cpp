@@ -151,19 +151,6 @@ TEST(GettingUp, AShoveWithoutRagdollIsCaughtBySteps) {
   EXPECT_GT(PelvisPosition(*player).y, 0.9f * standing);
 }
 
-// Lays a fighter down: every body turned by `turn` about the point under the
-// pelvis, lifted clear of the floor, at rest.
-void LayDown(RagdollCharacter& f, const Quaternion& turn) {
-  Vector3 pivot = PelvisPosition(f);
-  pivot.y = 0;
-  for (Rigidbody* rb : f.gameObject()->GetComponentsInChildren<Rigidbody>()) {
-    rb->SetPosition(pivot + turn * (rb->position() - pivot) + Vector3(0, 0.3f, 0));
-    rb->SetRotation(turn * rb->rotation());
-    rb->SetVelocity(Vector3(0, 0, 0));
-    rb->SetAngularVelocity(Vector3(0, 0, 0));
-  }
-}
-
 // Flat on its face: a quarter turn forward.
 void LayFaceDown(RagdollCharacter& f) {
   LayDown(f, AngleAxis(PelvisForwardZ(f) >= 0 ? 90.0f : -90.0f, Vector3(1, 0, 0)));
