@@ -256,22 +256,22 @@ void RagdollCharacter::LegsMoving() {
   if (BodyUsable()) locomotion_.LegsMoving();
 }
 void RagdollCharacter::PlayerPunch() {
-  if (BodyUsable() && !KnockedOut()) strikes_.Punch();
+  if (CanAct()) strikes_.Punch();
 }
 void RagdollCharacter::PlayerKick() {
-  if (BodyUsable() && !KnockedOut()) strikes_.Kick();
+  if (CanAct()) strikes_.Kick();
 }
 void RagdollCharacter::PlayerPunchingRightFSM() {
-  if (BodyUsable() && !KnockedOut()) strikes_.RequestRightPunch();
+  if (CanAct()) strikes_.RequestRightPunch();
 }
 void RagdollCharacter::PlayerPunchingLefttFSM() {
-  if (BodyUsable() && !KnockedOut()) strikes_.RequestLeftPunch();
+  if (CanAct()) strikes_.RequestLeftPunch();
 }
 void RagdollCharacter::PlayerKickingLefttFSM() {
-  if (BodyUsable() && !KnockedOut()) strikes_.RequestLeftKick();
+  if (CanAct()) strikes_.RequestLeftKick();
 }
 void RagdollCharacter::PlayerKickingRighttFSM() {
-  if (BodyUsable() && !KnockedOut()) strikes_.RequestRightKick();
+  if (CanAct()) strikes_.RequestRightKick();
 }
 GameObject* RagdollCharacter::GetClosestWeapon(Transform* fromThis) { return strikes_.ClosestWeapon(fromThis); }
 HandContact* RagdollCharacter::getHandContactComponent() { return strikes_.RightHandContact(); }
@@ -287,7 +287,7 @@ bool RagdollCharacter::KnockedOut() const {
 // with it (a kick pins its trunk in the air, and the body hung from it as if
 // standing).
 void RagdollCharacter::DeactivateRagdoll() {
-  if (BodyUsable() && !KnockedOut()) modes_.DeactivateRagdoll();
+  if (CanAct()) modes_.DeactivateRagdoll();
 }
 void RagdollCharacter::AlignPlayer() {
   if (BodyUsable()) modes_.AlignPlayer();
@@ -318,32 +318,32 @@ RagdollCharacter::SpecialMoveObserver RagdollCharacter::SetSpecialMoveObserver(S
 }
 
 void RagdollCharacter::deneme1() {
-  if (!BodyUsable() || KnockedOut()) return;
+  if (!CanAct()) return;
   ReportSpecialMove(*this, "deneme1");
   specialMoves_.QuickPunch();
 }
 void RagdollCharacter::deneme2() {
-  if (!BodyUsable() || KnockedOut()) return;
+  if (!CanAct()) return;
   ReportSpecialMove(*this, "deneme2");
   specialMoves_.JumpingKick();
 }
 void RagdollCharacter::deneme3() {
-  if (!BodyUsable() || KnockedOut()) return;
+  if (!CanAct()) return;
   ReportSpecialMove(*this, "deneme3");
   specialMoves_.DoubleLegKick();
 }
 void RagdollCharacter::deneme4() {
-  if (!BodyUsable() || KnockedOut()) return;
+  if (!CanAct()) return;
   ReportSpecialMove(*this, "deneme4");
   specialMoves_.SpinKick();
 }
 void RagdollCharacter::deneme6() {
-  if (!BodyUsable() || KnockedOut()) return;
+  if (!CanAct()) return;
   ReportSpecialMove(*this, "deneme6");
   specialMoves_.SomersaultKick();
 }
 void RagdollCharacter::deneme7() {
-  if (!BodyUsable() || KnockedOut()) return;
+  if (!CanAct()) return;
   ReportSpecialMove(*this, "deneme7");
   specialMoves_.Headbutt();
 }

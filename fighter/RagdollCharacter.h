@@ -239,6 +239,8 @@ class RagdollCharacter : public FighterLink {
   void BuildPresets();
   // The checked body is there and whole (a destroyed part makes the fighter inert).
   bool BodyUsable();
+  // The body is usable and not lying limp: strikes, moves and standing up may act on it.
+  bool CanAct() { return BodyUsable() && !KnockedOut(); }
 
   FighterRig rig_;
   FighterBalance balance_{*this, rig_};

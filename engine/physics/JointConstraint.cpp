@@ -104,6 +104,15 @@ btScalar ResolveContactRow(btSolverBody& a, btSolverBody& b, const btSolverConst
 // Lane 3 of Bullet's vectors is padding: masked out of sums and updates.
 inline __m128 Load(const btVector3& v) { return _mm_loadu_ps(v.m_floats); }  // not 16-byte aligned in this build
 
+// One side's velocity change for a row impulse d (padding lane masked to 0).
+inline void ApplyRowImpulse(btSolverBody& body, const btVector3& normal, const btVector3& angular, __m128 d) {
+  _mm_storeu_ps(body.m_deltaLinearVelocity.m_floats,
+               _mm_add_ps(Load(body.m_deltaLinearVelocity),
+                          _mm_mul_ps(_mm_mul_ps(Load(normal), Load(body.m_invMass)), _mm_mul_ps(d, Load(body.m_linearFactor)))));
+  _mm_storeu_ps(body.m_deltaAngularVelocity.m_floats,
+               _mm_add_ps(Load(body.m_deltaAngularVelocity), _mm_mul_ps(Load(angular), _mm_mul_ps(d, Load(body.m_angularFactor)))));
+}
+
 btScalar ResolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& c) {
   const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_deltaLinearVelocity)),
@@ -130,24 +139,8 @@ btScalar ResolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
     c.m_appliedImpulse = sum;
   }
   const __m128 d = _mm_and_ps(_mm_set1_ps(delta), xyz);
-  if (a.m_originalBody) {
-    _mm_storeu_ps(a.m_deltaLinearVelocity.m_floats,
-                 _mm_add_ps(Load(a.m_deltaLinearVelocity),
-                            _mm_mul_ps(_mm_mul_ps(Load(c.m_contactNormal1), Load(a.m_invMass)),
-                                       _mm_mul_ps(d, Load(a.m_linearFactor)))));
-    _mm_storeu_ps(a.m_deltaAngularVelocity.m_floats,
-                 _mm_add_ps(Load(a.m_deltaAngularVelocity),
-                            _mm_mul_ps(Load(c.m_angularComponentA), _mm_mul_ps(d, Load(a.m_angularFactor)))));
-  }
-  if (b.m_originalBody) {
-    _mm_storeu_ps(b.m_deltaLinearVelocity.m_floats,
-                 _mm_add_ps(Load(b.m_deltaLinearVelocity),
-                            _mm_mul_ps(_mm_mul_ps(Load(c.m_contactNormal2), Load(b.m_invMass)),
-                                       _mm_mul_ps(d, Load(b.m_linearFactor)))));
-    _mm_storeu_ps(b.m_deltaAngularVelocity.m_floats,
-                 _mm_add_ps(Load(b.m_deltaAngularVelocity),
-                            _mm_mul_ps(Load(c.m_angularComponentB), _mm_mul_ps(d, Load(b.m_angularFactor)))));
-  }
+  if (a.m_originalBody) ApplyRowImpulse(a, c.m_contactNormal1, c.m_angularComponentA, d);
+  if (b.m_originalBody) ApplyRowImpulse(b, c.m_contactNormal2, c.m_angularComponentB, d);
   return delta * (btScalar(1) / c.m_jacDiagABInv);
 }
 #endif

@@ -6,6 +6,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/Prelude.h"
 #include "fighter/ConfigurableJointExtensions.h"
+#include "tests/physics/TestRagdoll.h"
 
 namespace rb::physics {
 namespace {
@@ -13,16 +14,9 @@ namespace {
 constexpr float kStep = 0.02f;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+// Drive tests measure the drive alone: their boxes ignore gravity.
 Body* AddBox(World& w, const Vector3& pos, float mass, const Vector3& half, const Quaternion& rot = Quaternion(1, 0, 0, 0)) {
-  BodyDesc d;
-  d.position = pos;
-  d.rotation = rot;
-  d.mass = mass;
-  d.useGravity = false;
-  ShapeDesc s;
-  s.halfExtents = half;
-  d.shapes.push_back(s);
-  return w.CreateBody(d);
+  return testing::AddBox(w, pos, mass, half, rot, /*useGravity=*/false);
 }
 
 // Signed rotation angle of q about a unit axis (twist part), radians.

@@ -35,10 +35,13 @@ struct TestRagdoll {
   }
 };
 
-inline Body* AddBox(World& world, const Vector3& position, float mass, const Vector3& half = {0.1f, 0.1f, 0.1f}) {
+inline Body* AddBox(World& world, const Vector3& position, float mass, const Vector3& half = {0.1f, 0.1f, 0.1f},
+                    const Quaternion& rotation = Quaternion(1, 0, 0, 0), bool useGravity = true) {
   BodyDesc d;
   d.position = position;
+  d.rotation = rotation;
   d.mass = mass;
+  d.useGravity = useGravity;
   ShapeDesc s;
   s.halfExtents = half;
   d.shapes.push_back(s);
