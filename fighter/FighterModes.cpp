@@ -19,6 +19,17 @@ void FighterModes::ActivateRagdoll() {
   for (int i : kPhysicalOrder) SetDrive(rig_.Joint(i), f_.DriveOff);
 }
 
+void FighterModes::LieLimp() {
+  physics::JointDrive limp = f_.DriveOff;
+  limp.positionDamper = f_.knockedOutJointDamper;
+  for (int i : kPhysicalOrder) {
+    SetDrive(rig_.Joint(i), limp);
+    Rigidbody* rb = rig_.Body(i);
+    const int keep = i == RagdollCharacter::kPelvis ? rb->constraints & physics::Freeze::Position : 0;
+    if (rb->constraints != keep) rb->constraints = keep;
+  }
+}
+
 void FighterModes::DeactivateRagdoll() {
   f_.balanced = true;
   f_.isRagdoll = false;

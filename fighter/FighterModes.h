@@ -11,6 +11,11 @@ class FighterModes {
 
   void ActivateRagdoll();
   void DeactivateRagdoll();
+  // Every frame of a knocked-out fighter (see RagdollCharacter::KnockedOut):
+  // its joints carry DriveOff with the knocked-out joint friction, and nothing holds any part of it
+  // (a kick's pinned trunk or a crouch's frozen feet would hold the body up or
+  // twist it where it lies). The player's pelvis stays on the fighting line.
+  void LieLimp();
   void AlignPlayer();
   void SetGravity(bool value);
   void ShowCharacterPose();

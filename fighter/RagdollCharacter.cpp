@@ -214,7 +214,8 @@ void RagdollCharacter::Update() {
   GameObject* marker = rig_.Object(kComMarker);
   marker->transform().SetPosition(COM);
 
-  // 10. Balance.
+  // 10. Balance (a knocked-out fighter only lies limp; see LieLimp).
+  if (KnockedOut()) modes_.LieLimp();
   balance_.Balance();
 
   // 11. The optional pointer looks at the marker.
@@ -459,7 +460,9 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
       .Field("followPlayerTimer", &R::followPlayerTimer)
       .Field("tmpJoystickY", &R::tmpJoystickY)
       .Field("limpWhenKnockedOut", &R::limpWhenKnockedOut)
-      .Help("A knocked-out fighter (dead, in ragdoll mode) lies limp: the balance step drives none of its joints");
+      .Field("knockedOutJointDamper", &R::knockedOutJointDamper)
+      .Help("A knocked-out fighter (dead, in ragdoll mode) lies limp: the balance step drives none of its joints, "
+            "which carry DriveOff's spring with knockedOutJointDamper as friction, and no part of it is held");
   t.Method("StartFight", &R::StartFight)
       .Method("PlayerPunchingRightFSM", &R::PlayerPunchingRightFSM)
       .Method("PlayerPunchingLefttFSM", &R::PlayerPunchingLefttFSM)

@@ -165,6 +165,13 @@ class RagdollCharacter : public FighterLink {
   // revival, a kick, a special move) gives the balance step back. False keeps
   // the balance step on every fighter, dead or alive.
   bool limpWhenKnockedOut = true;
+  // Joint friction of a knocked-out fighter: the damper of every joint's drive
+  // while it lies limp (the spring stays DriveOff's). A limp body with no
+  // friction in its joints keeps swinging a raised leg or a forearm on the
+  // weak spring for seconds after the death blow's fling; with it, each limb
+  // settles as a rag doll's would. It resists only how fast the parts turn
+  // against each other, not the fall or the roll of the body as a whole.
+  float knockedOutJointDamper = 2;
 
   // --- Set-up and the engine's schedule.
   void Awake() override;        // one-time set-up

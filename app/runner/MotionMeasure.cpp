@@ -526,6 +526,7 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
     KnockOutFigures ko;
     ko.downAt = tr.frames[size_t(deadFrame)].t;
     ko.observedSeconds = tr.frames.back().t - ko.downAt;
+    ko.restWithin = st.restAfterDownSeconds;
     for (size_t k = size_t(deadFrame) + 1; k < n; ++k) {
       const auto& f = tr.frames[k];
       const auto& prev = tr.frames[k - 1];
@@ -720,6 +721,9 @@ MotionSummary Summarize(const std::vector<MotionFigures>& all) {
         s.knockOutMaxSpeed = std::max(s.knockOutMaxSpeed, f.knockOut->maxSpeedAfterRest);
         s.knockOutMaxPelvis = std::max(s.knockOutMaxPelvis, f.knockOut->maxPelvisAfterRest);
         s.knockOutLongestRest = std::max(s.knockOutLongestRest, f.knockOut->restAfter);
+        s.knockOutsAtRestInTime += f.knockOut->AtRestInTime();
+        s.knockOutsWatchedBriefly += f.knockOut->WatchedBriefly();
+        s.knockOutRestWithin = f.knockOut->restWithin;
         s.knockOutShortestObserved =
             firstKo ? f.knockOut->observedSeconds : std::min(s.knockOutShortestObserved, f.knockOut->observedSeconds);
         firstKo = false;
@@ -801,7 +805,9 @@ std::string MotionFiguresJson(const MotionFigures& m) {
                          {"observed_seconds", R(f.knockOut->observedSeconds)},
                          {"rest_after_seconds", R(f.knockOut->restAfter)},
                          {"max_speed_after", R(f.knockOut->maxSpeedAfterRest)},
-                         {"max_pelvis_after", R(f.knockOut->maxPelvisAfterRest)}};
+                         {"max_pelvis_after", R(f.knockOut->maxPelvisAfterRest)},
+                         {"at_rest_in_time", f.knockOut->AtRestInTime()},
+                         {"watched_briefly", f.knockOut->WatchedBriefly()}};
     fj["knock_downs"] = {{"count", f.knockDowns},
                          {"got_up_in_time", f.gotUpInTime},
                          {"longest_seconds", R(f.longestDownSeconds)},
@@ -841,7 +847,10 @@ std::string MotionSummaryJson(const MotionSummary& s) {
                      {"longest_rest_after_seconds", R(s.knockOutLongestRest)},
                      {"max_speed_after", R(s.knockOutMaxSpeed)},
                      {"max_pelvis_after", R(s.knockOutMaxPelvis)},
-                     {"shortest_observed_seconds", R(s.knockOutShortestObserved)}};
+                     {"shortest_observed_seconds", R(s.knockOutShortestObserved)},
+                     {"rest_within_seconds", R(s.knockOutRestWithin)},
+                     {"at_rest_in_time", s.knockOutsAtRestInTime},
+                     {"watched_briefly", s.knockOutsWatchedBriefly}};
   j["knock_downs"] = {{"count", s.knockDowns},
                       {"got_up_in_time", s.gotUpInTime},
                       {"got_up_fraction", R(s.GotUpFraction())},
@@ -881,7 +890,11 @@ std::string MotionSummaryText(const MotionSummary& s) {
     os << "  knocked out (" << s.knockOuts << "):              at rest " << Fixed(s.knockOutLongestRest, 2)
        << " s after going down (worst), fastest body afterwards " << Fixed(s.knockOutMaxSpeed, 2)
        << " m/s, pelvis up to " << Fixed(s.knockOutMaxPelvis, 2) << " m, watched at least "
-       << Fixed(s.knockOutShortestObserved, 1) << " s\n";
+       << Fixed(s.knockOutShortestObserved, 1) << " s\n"
+       << "    at rest within " << Fixed(s.knockOutRestWithin, 1) << " s: " << s.knockOutsAtRestInTime << " of "
+       << s.knockOuts
+       << (s.knockOutsWatchedBriefly ? " (" + std::to_string(s.knockOutsWatchedBriefly) + " watched too briefly)" : "")
+       << "\n";
   os << "  knock-downs of the living:    " << s.knockDowns << ", up again in time " << s.gotUpInTime << " ("
      << Fixed(100.0 * s.GotUpFraction(), 0) << " %), longest " << Fixed(s.longestDownSeconds, 1) << " s, lying "
      << Fixed(100.0 * s.LyingFraction(), 1) << " % of living time\n";

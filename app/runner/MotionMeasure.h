@@ -119,6 +119,12 @@ struct KnockOutFigures {
   double restAfter = 0;        // seconds from going down until every body stayed slower than restSpeed
   float maxSpeedAfterRest = 0; // fastest body after restAfterDownSeconds
   float maxPelvisAfterRest = 0;  // highest pelvis after restAfterDownSeconds (above the floor)
+  double restWithin = 0;       // the settings' restAfterDownSeconds
+  // At rest within restWithin of going down; only known once the trace shows
+  // it that long (a shorter watch, cut by a level reload or the end of the
+  // run, is watched too briefly to tell).
+  bool WatchedBriefly() const { return observedSeconds < restWithin; }
+  bool AtRestInTime() const { return !WatchedBriefly() && restAfter <= restWithin; }
 };
 
 struct WinnerFigures {
@@ -171,6 +177,8 @@ struct MotionSummary {
   float knockOutMaxSpeed = 0, knockOutMaxPelvis = 0;
   double knockOutLongestRest = 0;
   double knockOutShortestObserved = 0;
+  int knockOutsAtRestInTime = 0, knockOutsWatchedBriefly = 0;
+  double knockOutRestWithin = 0;
   int knockDowns = 0, gotUpInTime = 0;
   double lyingSeconds = 0, livingSeconds = 0, longestDownSeconds = 0;
   float handStretch = 0, jointStretch = 0, penetration = 0, limitExcessDeg = 0;

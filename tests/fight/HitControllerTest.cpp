@@ -115,10 +115,12 @@ TEST_F(HitContract, TheKillingBlowSendsTheFighterLimpAndPushesWithTwoHundred) {
   EXPECT_TRUE(log.Contains(LogLevel::Info, "Enemy SetForce "));
   EXPECT_TRUE(body->isRagdoll);
   EXPECT_FALSE(body->balanced);
-  // An opponent's pelvis is set free of the fighting line; its limbs go limp.
+  // An opponent's pelvis is set free of the fighting line; its limbs go limp
+  // (DriveOff's spring, with the joint friction of a knocked-out body).
   EXPECT_EQ(body->PlayerParts[RagdollCharacter::kPelvis]->GetComponent<Rigidbody>()->constraints, 0);
-  EXPECT_TRUE(DriveIs(body->JointParts[0]->angularXDrive, 25, 0));
-  EXPECT_TRUE(DriveIs(body->JointParts[RagdollCharacter::kUpperRightLeg]->angularYZDrive, 25, 0));
+  EXPECT_TRUE(DriveIs(body->JointParts[0]->angularXDrive, 25, body->knockedOutJointDamper));
+  EXPECT_TRUE(DriveIs(body->JointParts[RagdollCharacter::kUpperRightLeg]->angularYZDrive, 25,
+                      body->knockedOutJointDamper));
   // Dead fighters take no more hits.
   GameObject* head = Part(enemy, "Head");
   EXPECT_FALSE(enemy->TakeHit(head, head->transform().position(), Vector3(0, 0, 1)));

@@ -9,9 +9,31 @@
 
 #include "FightTestSupport.h"
 #include "engine/Prelude.h"
+#include "engine/StateMachine.h"
 
 namespace fight_test {
 namespace {
+
+// The fastest any body of the fighter moves from frame to frame (as a viewer
+// sees it) over `seconds`, counted from `from` seconds on.
+float FastestBody(FightScene& s, RagdollCharacter& f, double from, double seconds) {
+  const auto bodies = f.gameObject()->GetComponentsInChildren<Rigidbody>();
+  std::map<Rigidbody*, Vector3> last;
+  for (Rigidbody* rb : bodies) last[rb] = rb->position();
+  const double start = s.time();
+  double prev = start;
+  float fastest = 0;
+  s.Run(seconds, [&] {
+    const double dt = s.time() - prev;
+    prev = s.time();
+    for (Rigidbody* rb : bodies) {
+      const float v = Distance(rb->position(), last[rb]) / static_cast<float>(dt);
+      last[rb] = rb->position();
+      if (s.time() - start >= from) fastest = std::fmax(fastest, v);
+    }
+  });
+  return fastest;
+}
 
 // Dropped 0.3 m in lying poses and knocked out: once it has settled (from 5 s
 // on, for 7 s) no body moves as fast as 0.3 m/s (speeds from frame to frame, as
@@ -39,21 +61,7 @@ TEST(KnockedOutRest, ALimpFighterLyingOnTheFloorStaysStill) {
                          AngleAxis(pose.pitch, Vector3(1, 0, 0)));
     s.Hits("Player")->SetForce();
     ASSERT_TRUE(player->KnockedOut());
-    const auto bodies = player->gameObject()->GetComponentsInChildren<Rigidbody>();
-    std::map<Rigidbody*, Vector3> last;
-    for (Rigidbody* rb : bodies) last[rb] = rb->position();
-    const double start = s.time();
-    double prev = start;
-    float fastest = 0;
-    s.Run(12.0, [&] {
-      const double dt = s.time() - prev;
-      prev = s.time();
-      for (Rigidbody* rb : bodies) {
-        const float v = Distance(rb->position(), last[rb]) / static_cast<float>(dt);
-        last[rb] = rb->position();
-        if (s.time() - start >= kSettled) fastest = std::fmax(fastest, v);
-      }
-    });
+    const float fastest = FastestBody(s, *player, kSettled, 12.0);
     EXPECT_LT(fastest, 0.3f);
   }
 }
@@ -92,6 +100,80 @@ TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
       EXPECT_LT(highestBody, 0.4f);
       EXPECT_EQ(player->PartBody(RagdollCharacter::kBody)->constraints, 0);
     }
+}
+
+
+// A fighter knocked out while a move holds part of it: a kick pins the trunk
+// in place until its recovery (which a kick key still held skips), a crouch
+// freezes the feet's and the pelvis's rotation. Nothing of that may hold a
+// limp body: it came down hanging from its pinned trunk with the pelvis at
+// 0.9 m (arena, seed 24). The player's pelvis stays on the fighting line.
+TEST(KnockedOutRest, NothingHoldsAKnockedOutFighterUp) {
+  struct Hold {
+    const char* name;
+    int part, freeze;
+  };
+  const Hold holds[] = {{"kick's pinned trunk", RagdollCharacter::kBody, physics::Freeze::Position},
+                        {"crouch's frozen feet", RagdollCharacter::kRightFoot, physics::Freeze::Rotation},
+                        {"crouch's frozen pelvis", RagdollCharacter::kPelvis,
+                         physics::Freeze::PositionX | physics::Freeze::Rotation}};
+  for (const Hold& hold : holds) {
+    SCOPED_TRACE(hold.name);
+    FightScene s("solo.json");
+    RagdollCharacter* player = s.Fighter("Player");
+    s.Run(1.0);
+    player->PartBody(hold.part)->constraints = hold.freeze;
+    s.Hits("Player")->SetForce();
+    float trunk = 0;
+    s.Run(3.0, [&] { trunk = PartPosition(*player, RagdollCharacter::kBody).y; });
+    EXPECT_LT(trunk, 0.4f);
+    for (int part : {RagdollCharacter::kBody, RagdollCharacter::kRightFoot, RagdollCharacter::kLeftFoot})
+      EXPECT_EQ(player->PartBody(part)->constraints, physics::Freeze::None) << part;
+    EXPECT_EQ(player->PartBody(RagdollCharacter::kPelvis)->constraints, physics::Freeze::PositionX);
+  }
+}
+
+// The death blow flings the body (200 on the struck part and 200 on the
+// pelvis). Limp, with no friction in its joints, the body came down with a leg
+// or a forearm still swinging on the weak spring of its limp drive (up to
+// 1-2 m/s at 2-3 s after going down in the arena fights); with joint friction
+// every limb has settled within 2 s.
+TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
+  struct Blow {
+    const char* part;
+    Vector3 direction;
+  };
+  // Away from the other fighter (a body flung onto a standing fighter is moved by it).
+  const Blow blows[] = {{"Head", {0, 0.3f, 1}},
+                        {"Body", {0, 0, 1}},
+                        {"Body", {1, 0.2f, 0.5f}},
+                        {"UpperRightLeg", {0, 0, 1}},
+                        {"LowerLeftArm", {-1, 0.5f, 0.5f}}};
+  int stillSwinging = 0;
+  for (const bool friction : {true, false})
+    for (const Blow& blow : blows) {
+      SCOPED_TRACE(std::string(blow.part) + " " + std::to_string(blow.direction.x) + "," +
+                   std::to_string(blow.direction.y) + "," + std::to_string(blow.direction.z) +
+                   (friction ? "" : ", no joint friction"));
+      FightScene s("arena.json");
+      s.Run(1.0);
+      HitController* hits = s.Hits("Enemy");
+      RagdollCharacter* enemy = s.Fighter("Enemy");
+      if (!friction) enemy->knockedOutJointDamper = 0;
+      StateMachineComponent::Find(hits->healthBarFSM)->SetFloat("tempValue", 0.1f);
+      GameObject* part = hits->gameObject()->FindChild(blow.part);
+      ASSERT_NE(part, nullptr);
+      ASSERT_TRUE(hits->TakeHit(part, part->transform().position(), blow.direction));
+      ASSERT_TRUE(enemy->KnockedOut());
+      const float fastest = FastestBody(s, *enemy, 2.0, 4.0);
+      if (friction) {
+        EXPECT_LT(fastest, 0.3f);
+      } else {
+        stillSwinging += fastest >= 0.3f;
+      }
+    }
+  // Without it, some of the same bodies still swing.
+  EXPECT_GE(stillSwinging, 2);
 }
 
 }  // namespace

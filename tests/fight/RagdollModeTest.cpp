@@ -185,7 +185,8 @@ TEST(GettingUp, LyingFlatPushesWithTheArms) {
 }
 
 // A knocked-out fighter lies limp wherever it fell: no joint gets a drive or a
-// target from the balance step, so it neither sits up nor beats its arms
+// target from the balance step (each keeps DriveOff's spring, with the joint
+// friction of a knocked-out body), so it neither sits up nor beats its arms
 // against the floor, and it stays down. With the setting off, the balance step
 // drives its hip and arms as it does for the living.
 TEST(KnockedOut, LiesLimpWhereverItFalls) {
@@ -212,7 +213,8 @@ TEST(KnockedOut, LiesLimpWhereverItFalls) {
       s.Run(4.0, [&] {
         for (int part : kPhysical) {
           const ConfigurableJoint* j = player->PartJoint(part);
-          if (!DriveIs(j->angularXDrive, 25, 0) || !DriveIs(j->angularYZDrive, 25, 0)) ++drivenFrames;
+          const float damper = limp ? player->knockedOutJointDamper : 0.0f;
+          if (!DriveIs(j->angularXDrive, 25, damper) || !DriveIs(j->angularYZDrive, 25, damper)) ++drivenFrames;
         }
         if (player->JointParts[2]->targetRotation != armTarget) ++drivenFrames;
         if (s.time() - start >= 1.0) highestPelvis = std::fmax(highestPelvis, PelvisPosition(*player).y);
@@ -235,10 +237,11 @@ TEST(KnockedOut, ARevivalDrivesTheBodyAgain) {
   s.Hits("Player")->SetForce();
   s.Run(1.0);
   ASSERT_TRUE(player->KnockedOut());
-  ASSERT_TRUE(DriveIs(player->JointParts[1]->angularXDrive, 25, 0));
+  ASSERT_TRUE(DriveIs(player->JointParts[1]->angularXDrive, 25, player->knockedOutJointDamper));
   s.Hits("Player")->Revive();
   EXPECT_FALSE(player->KnockedOut());
   s.Run(1.0 / 60.0);
+  EXPECT_FALSE(DriveIs(player->JointParts[1]->angularXDrive, 25, player->knockedOutJointDamper));
   EXPECT_FALSE(DriveIs(player->JointParts[1]->angularXDrive, 25, 0));
 }
 

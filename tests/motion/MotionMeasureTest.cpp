@@ -174,6 +174,47 @@ TEST(MotionMeasure, KnockOutRestAndKnockDownGetUpTimes) {
   EXPECT_NEAR(f.lyingSeconds, 2.0, 0.05);  // dead time is not living time
 }
 
+// Whether a knock-out came to rest within 2 s, counted over fights: a body
+// still moving past 2 s is a miss, and a trace that ends before 2 s cannot
+// tell either way.
+TEST(MotionMeasure, KnockOutsAtRestWithinTwoSecondsAreCountedAndShown) {
+  struct Case {
+    int swingFrames;     // the hand still swings this long after going down
+    int watchedFrames;   // the trace shows this long after going down
+    bool inTime, brief;
+  };
+  const Case cases[] = {{90, 300, true, false},    // still by 1.5 s
+                        {150, 300, false, false},  // still by 2.5 s
+                        {0, 300, true, false},     // still at once
+                        {30, 90, false, true}};    // still by 0.5 s, but watched only 1.5 s
+  std::vector<MotionFigures> all;
+  for (const Case& c : cases) {
+    TraceText trace;
+    Pose ko;
+    ko.pelvis.y = 0.15f;
+    ko.body = {0, 0.15f, 0.4f};
+    trace.Add(ko);
+    ko.dead = true;
+    for (int i = 0; i < c.watchedFrames; ++i) {
+      if (i < c.swingFrames) ko.hand.z = 0.3f * std::sin(float(i) * 0.5f);
+      trace.Add(ko);
+    }
+    all.push_back(trace.Measure());
+    const KnockOutFigures& k = *all.back().fighters.at(0).knockOut;
+    EXPECT_EQ(k.AtRestInTime(), c.inTime) << c.swingFrames << " " << c.watchedFrames << " rest " << k.restAfter;
+    EXPECT_EQ(k.WatchedBriefly(), c.brief) << c.swingFrames << " " << c.watchedFrames;
+  }
+  const MotionSummary s = Summarize(all);
+  EXPECT_EQ(s.knockOuts, 4);
+  EXPECT_EQ(s.knockOutsAtRestInTime, 2);
+  EXPECT_EQ(s.knockOutsWatchedBriefly, 1);
+  EXPECT_NE(MotionSummaryText(s).find("    at rest within 2.0 s: 2 of 4 (1 watched too briefly)\n"), std::string::npos)
+      << MotionSummaryText(s);
+  const json j = json::parse(MotionSummaryJson(s));
+  EXPECT_EQ(j["knock_outs"]["at_rest_in_time"], 2);
+  EXPECT_EQ(j["knock_outs"]["watched_briefly"], 1);
+}
+
 TEST(MotionMeasure, HandStretchAndJointLimitExcess) {
   TraceText trace;
   Pose p;
