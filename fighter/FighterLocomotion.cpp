@@ -1,5 +1,7 @@
 #include "fighter/FighterLocomotion.h"
 
+#include <algorithm>
+
 #include "combat/HitController.h"
 #include "engine/Engine.h"
 #include "engine/VirtualJoystick.h"
@@ -188,6 +190,29 @@ void FighterLocomotion::LegsMoving() {
       if (f_.WalkF || f_.WalkB) f_.StepR = true;
     }
   }
+}
+
+void FighterLocomotion::HoldStill() {
+  // As the movement rule does for a stick at rest, the pelvis keeps no speed
+  // along the floor. The trunk, a third of the body, is held too while the
+  // fighter is up: a fighter running in or shoved at the last blow carried
+  // that speed in its trunk and legs, and with the pelvis alone it took two or
+  // three steps and up to a metre to stop. A fighter on the floor is left to
+  // get up as it would: holding its trunk while the stand-up swings it over
+  // the hips throws the body up instead.
+  auto stop = [](Rigidbody* body) {
+    const Vector3 v = body->velocity();
+    body->SetVelocity(Vector3(0, v.y, 0));
+  };
+  Rigidbody* pelvis = rig_.Body(RagdollCharacter::kPelvis);
+  stop(pelvis);
+  const float pelvisY = rig_.Object(RagdollCharacter::kPelvis)->transform().position().y;
+  const float footY = std::min(rig_.Object(RagdollCharacter::kRightFoot)->transform().position().y,
+                               rig_.Object(RagdollCharacter::kLeftFoot)->transform().position().y);
+  // Standing, the pelvis is some 0.9 m above the feet; sitting or kneeling it is
+  // well under half that.
+  constexpr float kUpPelvisOverFeet = 0.5f;
+  if (!f_.Fall && pelvisY - footY > kUpPelvisOverFeet) stop(rig_.Body(RagdollCharacter::kBody));
 }
 
 void FighterLocomotion::StandStill() {

@@ -19,6 +19,10 @@ class FighterLocomotion {
   // Standing still (neither WalkF nor WalkB): the stepping state starts over
   // and the trunk eases toward a slight backward lean.
   void StandStill();
+  // The fight is over (a side is down, the fight actions have stopped): a
+  // fighter still on its feet stops where it stands instead of carrying on
+  // with the speed of the last exchange.
+  void HoldStill();
 
  private:
   RagdollCharacter& f_;

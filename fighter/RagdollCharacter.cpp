@@ -200,6 +200,7 @@ void RagdollCharacter::Update() {
       locomotion_.Crouch();
     };
     if (player && !isDead(player) && enemy && !isDead(enemy)) fightStep();
+    else if (player && enemy && holdStillWhenFightIsOver && !isDead(&self)) locomotion_.HoldStill();
     if (startFight && player && !enemy) fightStep();
   }
 
@@ -462,7 +463,10 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
       .Field("limpWhenKnockedOut", &R::limpWhenKnockedOut)
       .Field("knockedOutJointDamper", &R::knockedOutJointDamper)
       .Help("A knocked-out fighter (dead, in ragdoll mode) lies limp: the balance step drives none of its joints, "
-            "which carry DriveOff's spring with knockedOutJointDamper as friction, and no part of it is held");
+            "which carry DriveOff's spring with knockedOutJointDamper as friction, and no part of it is held")
+      .Field("holdStillWhenFightIsOver", &R::holdStillWhenFightIsOver)
+      .Help("Once a side is down and the fight actions stop, a fighter still standing stops where it stands: its "
+            "pelvis, and its trunk while it is up, keep no speed along the floor");
   t.Method("StartFight", &R::StartFight)
       .Method("PlayerPunchingRightFSM", &R::PlayerPunchingRightFSM)
       .Method("PlayerPunchingLefttFSM", &R::PlayerPunchingLefttFSM)

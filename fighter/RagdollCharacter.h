@@ -172,6 +172,13 @@ class RagdollCharacter : public FighterLink {
   // settles as a rag doll's would. It resists only how fast the parts turn
   // against each other, not the fall or the roll of the body as a whole.
   float knockedOutJointDamper = 2;
+  // End of the fight. Once a side is down the fight actions stop for every
+  // fighter, and with them the movement rule that held the pelvis's speed: a
+  // winner running in at the last blow, or shoved by it, carried that speed on
+  // for metres. With this set, a fighter still standing then stops where it
+  // stands (its pelvis, and its trunk while it is up, keep no speed along the
+  // floor); it still balances and steps. False leaves it to coast.
+  bool holdStillWhenFightIsOver = true;
 
   // --- Set-up and the engine's schedule.
   void Awake() override;        // one-time set-up

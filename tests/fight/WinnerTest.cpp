@@ -12,13 +12,16 @@
 namespace fight_test {
 namespace {
 
-// The arena without its level flow, which would reload the level after a loss.
-Json ArenaWithoutLevelFlow() {
+// The arena without its level flow, which would reload the level after a loss;
+// the enemy starts `enemyZ` along the fighting line from the player.
+Json ArenaWithoutLevelFlow(float enemyZ = 4) {
   Json level = SceneLoader::ReadJsonFile(std::string(RAGBRAWL_ASSET_DIR) + "/levels/arena.json");
   Json& objects = level["objects"];
   objects.erase(std::remove_if(objects.begin(), objects.end(),
                                [](const Json& o) { return o.value("template", "") == "LevelFlow"; }),
                 objects.end());
+  for (Json& o : objects)
+    if (o.value("name", "") == "Enemy") o["transform"]["position"][2] = enemyZ;
   return level;
 }
 
@@ -62,6 +65,78 @@ TEST_P(FightEnd, TheWinnerStandsWhereItStoodOverTheKnockedOutOpponent) {
 
 INSTANTIATE_TEST_SUITE_P(Arena, FightEnd, ::testing::Values(EndCase{"Player", "Enemy"}, EndCase{"Enemy", "Player"}),
                          [](const auto& info) { return std::string(info.param.winner) + "Wins"; });
+
+// A fight that ends with the winner in full motion: the player running in at
+// full stick, or the enemy shoved back and up at the speed the player's run
+// gives it at the last blow.
+struct MidMotionCase {
+  const char* name;
+  const char* winner;
+  const char* loser;
+  float enemyZ;  // where the enemy starts
+  // From two fighters standing apart with the fight armed, up to the frame of
+  // the knock-out; leaves the winner moving.
+  void (*intoTheLastBlow)(FightScene&, RagdollCharacter& winner);
+};
+
+void RunIn(FightScene& s, RagdollCharacter&) {
+  s.driver.stick = {1, 0};
+  s.Run(2.0);
+}
+
+void ShovedBack(FightScene& s, RagdollCharacter& winner) {
+  s.Run(1.0);
+  for (Rigidbody* rb : winner.gameObject()->GetComponentsInChildren<Rigidbody>())
+    rb->SetVelocity(rb->velocity() + Vector3(0, 1, 4));  // away from the player
+}
+
+// Where the winner's pelvis goes over the 10 s after the knock-out, with no
+// input: the farthest it gets from where it was then, and its lowest.
+struct Watch {
+  float drift = 0, lowest = 10;
+};
+
+Watch EndMidMotion(const MidMotionCase& c, bool holdStill) {
+  FightScene s(ArenaWithoutLevelFlow(c.enemyZ), "arena without level flow");
+  RagdollCharacter* winner = s.Fighter(c.winner);
+  RagdollCharacter* loser = s.Fighter(c.loser);
+  if (!winner || !loser) return {};
+  winner->holdStillWhenFightIsOver = holdStill;
+  s.Run(0.5);
+  s.driver.stick = {0.05f, 0};  // arms the fight
+  s.Run(1.0 / 60.0);
+  s.driver.stick = {0, 0};
+  c.intoTheLastBlow(s, *winner);
+  loser->ActivateRagdoll();
+  s.Hits(c.loser)->Die();
+  s.driver.stick = {0, 0};
+
+  const Vector3 stood = PelvisPosition(*winner);
+  Watch w;
+  s.Run(10.0, [&] {
+    const Vector3 p = PelvisPosition(*winner);
+    w.drift = std::max(w.drift, std::hypot(p.x - stood.x, p.z - stood.z));
+    w.lowest = std::min(w.lowest, p.y);
+  });
+  return w;
+}
+
+class FightEndsMidMotion : public ::testing::TestWithParam<MidMotionCase> {};
+
+TEST_P(FightEndsMidMotion, TheWinnerStopsWhereItWasAtTheKnockOut) {
+  const MidMotionCase& c = GetParam();
+  const Watch held = EndMidMotion(c, true);
+  EXPECT_LT(held.drift, 0.5f);
+  EXPECT_GT(held.lowest, 0.75f) << "stays on its feet";
+  // Left to coast, the same winner goes on for metres: the set-up is a real run or shove.
+  // Left to coast, the same winner goes on for more than a metre: the set-up is a real run or shove.
+  EXPECT_GT(EndMidMotion(c, false).drift, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arena, FightEndsMidMotion,
+                         ::testing::Values(MidMotionCase{"PlayerRunningIn", "Player", "Enemy", 8, RunIn},
+                                           MidMotionCase{"EnemyShovedBack", "Enemy", "Player", 4, ShovedBack}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace fight_test

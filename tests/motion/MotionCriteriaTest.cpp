@@ -103,14 +103,16 @@ TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   EXPECT_LE(arena.handStretch, 0.02f);
 }
 
-// The winner, with no input once the fight is over, comes to a stop from
-// whatever it was doing at the last blow (pushed, running in, landing from a
-// jump) and then stays where it stopped: it does not walk off. (How far the
-// stop itself carries it is not bounded here: from a run or a push it is more
-// than a metre.)
-TEST(MotionCriteria, ArenaWinnersStandWhereTheyStop) {
+// The winner, with no input once the fight is over, stops where it was at the
+// last blow, whatever it was doing then (running in at full stick, shoved by
+// the player's run, landing from a jump, hit by the falling loser), and stays
+// there: within a metre of where it stood at the knock-out (once 2.4 to 3.9 m
+// from a run or a shove), and it does not walk off from where it first stands
+// still.
+TEST(MotionCriteria, ArenaWinnersStopWhereTheFightEnds) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GT(arena.winners, 15);
+  EXPECT_LT(arena.winnerMaxDrift, 1.0f);
   EXPECT_EQ(arena.winnersNeverAtRest, 0);
   EXPECT_LT(arena.winnerLongestToRest, 4.0);
   EXPECT_LT(arena.winnerMaxDriftAfterRest, 1.0f);
