@@ -104,7 +104,7 @@ TEST_F(CampaignCli, DefaultAdRulesShowInterstitialsAcrossLevels) {
   // revivals may, by the same rules, show none); the rules below hold for every
   // seed, and two seeds in which interstitials come are checked.
   int seedsWithInterstitials = 0;
-  for (const int seed : {2, 8, 1, 3, 4, 5, 6, 7}) {
+  for (const int seed : {7, 10, 2, 8, 11, 12, 1, 3, 4, 5, 6}) {
     if (seedsWithInterstitials == 2) break;
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string analytics = (dir.path() / ("events" + std::to_string(seed) + ".jsonl")).string();
