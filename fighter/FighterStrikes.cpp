@@ -272,7 +272,9 @@ void FighterStrikes::Kick() {
 }
 
 Routine FighterStrikes::KickRecovery(bool right) {
+  ++kickRecoveriesPending_;
   co_await WaitForSeconds(kRecoverySeconds);
+  --kickRecoveriesPending_;
   if (Held(right ? f_.kickRight : f_.kickLeft)) co_return;
   Arm(right ? f_.RightLeg : f_.LeftLeg, false);
   rig_.Body(RagdollCharacter::kBody)->constraints = physics::Freeze::None;
@@ -283,6 +285,16 @@ Routine FighterStrikes::KickRecovery(bool right) {
     SetTarget(rig_.Joint(RagdollCharacter::kUpperLeftLeg), f_.StartUpperLeftLegTarget);
     SetTarget(rig_.Joint(RagdollCharacter::kLowerLeftLeg), f_.StartLowerLeftLegTarget);
   }
+}
+
+// A recovery that finds the kick key held again leaves the trunk pinned for a
+// later kick's recovery to free. Once the fight is over no kick is thrown, so
+// nothing would: the winner hung from its trunk for good. A kick thrown at the
+// last blow keeps its pin until its own recovery, as in the fight.
+void FighterStrikes::LetGoOfKickPin() {
+  if (kickRecoveriesPending_ > 0) return;
+  Rigidbody* trunk = rig_.Body(RagdollCharacter::kBody);
+  if (trunk->constraints == physics::Freeze::Position) trunk->constraints = physics::Freeze::None;
 }
 
 // --- Weapons.

@@ -32,6 +32,9 @@ class FighterStrikes {
   HandContact* RightHandContact();
   // The player's physics step: grip the closest weapon once within reach.
   void GripNearbyWeapon();
+  // The fight is over: a trunk still pinned by a kick once no kick recovery is
+  // on its way is let go (see the definition).
+  void LetGoOfKickPin();
 
  private:
   Routine PunchRecovery(bool right);
@@ -39,4 +42,5 @@ class FighterStrikes {
 
   RagdollCharacter& f_;
   const FighterRig& rig_;
+  int kickRecoveriesPending_ = 0;
 };

@@ -200,7 +200,10 @@ void RagdollCharacter::Update() {
       locomotion_.Crouch();
     };
     if (player && !isDead(player) && enemy && !isDead(enemy)) fightStep();
-    else if (player && enemy && holdStillWhenFightIsOver && !isDead(&self)) locomotion_.HoldStill();
+    else if (player && enemy && holdStillWhenFightIsOver && !isDead(&self)) {
+      strikes_.LetGoOfKickPin();
+      locomotion_.HoldStill();
+    }
     if (startFight && player && !enemy) fightStep();
   }
 
@@ -466,7 +469,8 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
             "which carry DriveOff's spring with knockedOutJointDamper as friction, and no part of it is held")
       .Field("holdStillWhenFightIsOver", &R::holdStillWhenFightIsOver)
       .Help("Once a side is down and the fight actions stop, a fighter still standing stops where it stands: its "
-            "pelvis, and its trunk while it is up, keep no speed along the floor");
+            "pelvis, and its trunk while it is up, keep no speed along the floor, and a kick's pin on its trunk "
+            "that no recovery will lift is let go");
   t.Method("StartFight", &R::StartFight)
       .Method("PlayerPunchingRightFSM", &R::PlayerPunchingRightFSM)
       .Method("PlayerPunchingLefttFSM", &R::PlayerPunchingLefttFSM)

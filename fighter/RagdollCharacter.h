@@ -177,7 +177,9 @@ class RagdollCharacter : public FighterLink {
   // winner running in at the last blow, or shoved by it, carried that speed on
   // for metres. With this set, a fighter still standing then stops where it
   // stands (its pelvis, and its trunk while it is up, keep no speed along the
-  // floor); it still balances and steps. False leaves it to coast.
+  // floor); it still balances and steps. A kick's pin on its trunk that no
+  // recovery will lift any more (the kick key was held again at the recovery)
+  // is let go. False leaves it to coast, and pinned.
   bool holdStillWhenFightIsOver = true;
 
   // --- Set-up and the engine's schedule.

@@ -138,5 +138,44 @@ INSTANTIATE_TEST_SUITE_P(Arena, FightEndsMidMotion,
                                            MidMotionCase{"EnemyShovedBack", "Enemy", "Player", 4, ShovedBack}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A kick thrown, its key pressed again at once and held through the kick's
+// recovery: by the rules the trunk stays pinned for the next kick's recovery to
+// free. If the fight ends then, no kick comes; the winner is not left hanging
+// from its trunk. Returns how far an upward push lifts the trunk.
+float TrunkLiftAfterAPinnedKick(bool holdStill) {
+  FightScene s(ArenaWithoutLevelFlow(), "arena without level flow");
+  RagdollCharacter* player = s.Fighter("Player");
+  RagdollCharacter* enemy = s.Fighter("Enemy");
+  if (!player || !enemy) return -1;
+  player->holdStillWhenFightIsOver = holdStill;
+  s.Run(0.5);
+  s.driver.stick = {0.05f, 0};  // arms the fight
+  s.Run(1.0 / 60.0);
+  s.driver.stick = {0, 0};
+  s.driver.held = {KeyCode::C};  // the right kick winds up ...
+  s.Run(0.4);
+  s.driver.held = {};  // ... and is thrown
+  s.Run(2.0 / 60.0);
+  s.driver.held = {KeyCode::C};  // pressed again, held through the recovery
+  s.Run(0.35);
+  enemy->ActivateRagdoll();
+  s.Hits("Enemy")->Die();
+  s.Run(0.1);
+  s.driver.held = {};
+  s.Run(1.0);
+
+  Rigidbody* trunk = player->PlayerParts[RagdollCharacter::kBody]->GetComponent<Rigidbody>();
+  const float before = trunk->position().y;
+  trunk->AddForce(Vector3(0, 50, 0), ForceMode::Impulse);
+  s.Run(0.1);
+  return trunk->position().y - before;
+}
+
+TEST(FightOver, AWinnerWithItsTrunkPinnedByAKickIsLetGo) {
+  EXPECT_GT(TrunkLiftAfterAPinnedKick(true), 0.03f);
+  // Left as the rules leave it, the trunk does not move at all.
+  EXPECT_LT(TrunkLiftAfterAPinnedKick(false), 0.001f);
+}
+
 }  // namespace
 }  // namespace fight_test
