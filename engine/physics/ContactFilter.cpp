@@ -59,6 +59,8 @@ btScalar FilteringDispatcher::ContactReach(const BodyState* a, const BodyState* 
   return btMin(kMaxReach, btMax(resting, (a->travel + b->travel) * kReachFactor));
 }
 
+btScalar FilteringDispatcher::SpeculativeReach(btScalar reach) { return btMax(reach, kMinSpeculativeReach); }
+
 btPersistentManifold* FilteringDispatcher::getNewManifold(const btCollisionObject* a, const btCollisionObject* b) {
   btPersistentManifold* m = btCollisionDispatcher::getNewManifold(a, b);
   const btScalar reach = ContactReach(StateOf(a), StateOf(b));
@@ -80,7 +82,7 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   if (!sa || !sb || !sa->bound.valid || !sb->bound.valid) {
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     const btScalar reach = ContactReach(sa, sb);
-    if (reach > 0 && dispatcher.needsCollision(a, b)) self.addSpeculativePoints(a, b, reach);
+    if (reach > 0 && dispatcher.needsCollision(a, b)) self.addSpeculativePoints(a, b, SpeculativeReach(reach));
     return;
   }
   // The rules first: most pairs they drop (jointed, ignored) are close ones.
@@ -89,7 +91,8 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   btManifoldArray& manifolds = self.manifolds_;
   manifolds.resize(0);
   if (pair.m_algorithm) pair.m_algorithm->getAllContactManifolds(manifolds);
-  if (BoundsApart(sa->bound, sb->bound, btMax(kBoundGap, reach + kBoundSlack))) {
+  const btScalar ahead = reach > 0 ? SpeculativeReach(reach) : reach;
+  if (BoundsApart(sa->bound, sb->bound, btMax(kBoundGap, ahead + kBoundSlack))) {
     for (int i = 0; i < manifolds.size(); ++i)
       if (manifolds[i]->getNumContacts() > 0) manifolds[i]->clearManifold();
     return;
@@ -97,7 +100,7 @@ void FilteringDispatcher::NearCallback(btBroadphasePair& pair, btCollisionDispat
   if (reach > 0)
     for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->setContactBreakingThreshold(reach);
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
-  if (reach > 0) self.addSpeculativePoints(a, b, reach);
+  if (reach > 0) self.addSpeculativePoints(a, b, ahead);
 }
 
 namespace {
@@ -199,12 +202,16 @@ void FilteringDispatcher::addSpeculativePoints(const btCollisionObject* a, const
   if (a->getInternalType() != btCollisionObject::CO_RIGID_BODY || !b->isStaticObject()) return;
   features_.resize(0);
   AddFeatures(*a->getCollisionShape(), a->getWorldTransform(), 0, features_);
-  // A manifold holds four points: keep the four that would go deepest within
-  // the step (gap less the approach), so a tumbling body's leading corners count.
+  // Keep the points that would go deepest within the step (gap less the
+  // approach), so a tumbling body's leading corners count first. Up to all
+  // eight corners of a box: the solver can turn a light limb far faster than it
+  // turned when the step began (a foot whipped by its leg), so any corner within
+  // reach may be the one that touches.
   const auto* body = static_cast<const btRigidBody*>(a);
   const btScalar h = world_->substepTime;
-  btManifoldPoint best[kPoints];
-  btScalar depth[kPoints];
+  constexpr int limit = kMaxSpeculativePoints;
+  btManifoldPoint best[kMaxSpeculativePoints];
+  btScalar depth[kMaxSpeculativePoints];
   int count = 0;
   for (int i = 0; i < features_.size(); ++i) {
     const SpeculativeFeature& f = features_[i];
@@ -216,10 +223,10 @@ void FilteringDispatcher::addSpeculativePoints(const btCollisionObject* a, const
     const btVector3 onA = onB + normal * gap;
     const btScalar approach = -normal.dot(body->getVelocityInLocalPoint(onA - body->getCenterOfMassPosition()));
     const btScalar ahead = gap - approach * h;
-    int slot = count < kPoints ? count++ : -1;
+    int slot = count < limit ? count++ : -1;
     if (slot < 0) {
       slot = 0;
-      for (int k = 1; k < kPoints; ++k)
+      for (int k = 1; k < limit; ++k)
         if (depth[k] > depth[slot]) slot = k;
       if (depth[slot] <= ahead) continue;
     }
@@ -231,11 +238,12 @@ void FilteringDispatcher::addSpeculativePoints(const btCollisionObject* a, const
     p.m_index1 = b->getCollisionShape()->isCompound() ? child : -1;
     depth[slot] = ahead;
   }
-  if (count == 0) return;
-  btPersistentManifold* m = getNewManifold(a, b);
-  m->setContactBreakingThreshold(reach);
-  speculative_.push_back(m);
-  for (int i = 0; i < count; ++i) m->addManifoldPoint(best[i]);
+  for (int first = 0; first < count; first += kPoints) {
+    btPersistentManifold* m = getNewManifold(a, b);
+    m->setContactBreakingThreshold(reach);
+    speculative_.push_back(m);
+    for (int i = first; i < count && i < first + kPoints; ++i) m->addManifoldPoint(best[i]);
+  }
 }
 
 void FilteringDispatcher::releaseSpeculativePoints() {

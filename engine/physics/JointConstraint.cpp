@@ -28,6 +28,9 @@ constexpr btScalar kHardErp = 0.4f;          // position correction of locked an
 constexpr btScalar kLimitMargin = 0.1f;      // radians / metres: limit rows appear this close to a limit
 constexpr btScalar kLinearLimitMargin = 0.02f;
 constexpr btScalar kLimitLookAhead = 1.5f;
+// m/s a point touching a still body may still sink after the iterations before
+// the last pass over the contacts pushes it back (see below).
+constexpr btScalar kLastWordFrom = 0.15f;
 constexpr btScalar kProjectionSafety = 0.02f;  // radians the quick test of projectLimits may be off by   // steps of the joint's turning rate a limit row looks ahead
 
 btScalar WrapAngle(btScalar a) {
@@ -147,6 +150,61 @@ btScalar ResolveRow(btSolverBody& a, btSolverBody& b, const btSolverConstraint& 
 
 }  // namespace
 
+void SoftRowSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
+                                    const btContactSolverInfo& infoGlobal) {
+  // Bullet drops the contacts of a body that no axis lets move (its position
+  // frozen, as the trunk's is during a kick) with a still body, as it does
+  // between two still bodies: the pinned trunk turned through the floor as if
+  // there were none. Such a body gets its inverse mass for the set-up; its
+  // linear factor still keeps every impulse from moving it.
+  pinned_.resize(0);
+  for (int i = 0; i < numManifolds; ++i)
+    for (const btCollisionObject* o : {manifolds[i]->getBody0(), manifolds[i]->getBody1()}) {
+      const btRigidBody* rb = btRigidBody::upcast(o);
+      if (!rb || rb->isStaticOrKinematicObject() || !(rb->getInvMass() > 0) || !rb->getLinearFactor().fuzzyZero())
+        continue;
+      const int id = getOrInitSolverBody(*const_cast<btCollisionObject*>(o), infoGlobal.m_timeStep);
+      btSolverBody& body = m_tmpSolverBodyPool[id];
+      if (!body.m_originalBody || !body.internalGetInvMass().fuzzyZero()) continue;
+      body.internalSetInvMass(btVector3(1, 1, 1) * rb->getInvMass());
+      pinned_.push_back(id);
+    }
+  btSequentialImpulseConstraintSolver::convertContacts(manifolds, numManifolds, infoGlobal);
+  for (int i = 0; i < pinned_.size(); ++i) m_tmpSolverBodyPool[pinned_[i]].internalSetInvMass(btVector3(0, 0, 0));
+}
+
+void SoftRowSolver::RescaleFrozenContacts(btConstraintArray& rows) {
+  // Bullet sets a contact row's effective mass up from the body's whole inverse
+  // mass, even along axes its linear factor freezes. A body pinned in place (the
+  // trunk during a kick) can then only turn, and the row gives it a fraction of
+  // the impulse it needs per iteration: lying on the floor and turning, its
+  // corners went into the floor for as long as the pin held. Rows of such bodies
+  // are set up again from what the body can do.
+  const auto frozen = [](const btSolverBody& b) {
+    return b.m_originalBody && (b.m_linearFactor.x() != 1 || b.m_linearFactor.y() != 1 || b.m_linearFactor.z() != 1);
+  };
+  const auto linear = [](const btSolverBody& b, const btVector3& n) {
+    if (!b.m_originalBody) return btScalar(0);
+    const btScalar inv = b.m_originalBody->getInvMass();
+    const btVector3& f = b.m_linearFactor;
+    return inv * (n.x() * n.x() * f.x() + n.y() * n.y() * f.y() + n.z() * n.z() * f.z());
+  };
+  for (int i = 0; i < rows.size(); ++i) {
+    btSolverConstraint& c = rows[i];
+    const btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+    const btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+    if (!frozen(a) && !frozen(b)) continue;
+    const btScalar k = linear(a, c.m_contactNormal1) + c.m_relpos1CrossNormal.dot(c.m_angularComponentA) +
+                       linear(b, c.m_contactNormal2) + c.m_relpos2CrossNormal.dot(c.m_angularComponentB);
+    if (!(k > SIMD_EPSILON) || !(c.m_jacDiagABInv > 0)) continue;
+    const btScalar scale = (1 / k) / c.m_jacDiagABInv;
+    c.m_jacDiagABInv *= scale;
+    c.m_rhs *= scale;
+    c.m_rhsPenetration *= scale;
+    c.m_cfm *= scale;
+  }
+}
+
 void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstraints,
                                   const btContactSolverInfo& infoGlobal) {
 #if defined(__SSE2__)
@@ -184,6 +242,8 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
                                                      const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
   const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+  RescaleFrozenContacts(m_tmpSolverContactConstraintPool);
+  RescaleFrozenContacts(m_tmpSolverContactFrictionConstraintPool);
   // Every group is set up afresh (rows and solver bodies are rebuilt per group).
   // The position pass rides on Bullet's pseudo-velocities, integrated into the
   // poses only with split impulses on.
@@ -206,6 +266,30 @@ btScalar SoftRowSolver::solveGroupCacheFriendlyIterations(btCollisionObject** bo
                                                           btIDebugDraw* debugDrawer) {
   const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
+  // The contacts with still bodies get the last word: in each iteration the
+  // friction rows come after them, and with a light limb at the end of a heavy
+  // chain (a 1 kg foot under a 70 kg fighter) the joint and friction rows can
+  // leave it sinking into the floor at metres a second after the iterations.
+  // One more pass of these normal rows alone stops a point still sinking faster
+  // than kLastWordFrom. It only pushes (taking impulse back here, with no joint
+  // row to answer, would hold a lifting foot down), and slower points are left
+  // as they are: pushing those too crept a standing ragdoll's feet up until it
+  // fell.
+  for (int i = 0; i < m_tmpSolverContactConstraintPool.size(); ++i) {
+    btSolverConstraint& c = m_tmpSolverContactConstraintPool[i];
+    btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+    btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+    if (a.m_originalBody && b.m_originalBody) continue;
+    const btScalar jv = c.m_contactNormal1.dot(a.internalGetDeltaLinearVelocity()) +
+                        c.m_relpos1CrossNormal.dot(a.internalGetDeltaAngularVelocity()) +
+                        c.m_contactNormal2.dot(b.internalGetDeltaLinearVelocity()) +
+                        c.m_relpos2CrossNormal.dot(b.internalGetDeltaAngularVelocity());
+    const btScalar delta = c.m_rhs - c.m_appliedImpulse * c.m_cfm - jv * c.m_jacDiagABInv;
+    if (!(delta > kLastWordFrom * c.m_jacDiagABInv)) continue;
+    c.m_appliedImpulse += delta;
+    a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, delta);
+    b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, delta);
+  }
   if (treeSolve_ && !tree_.empty()) tree_.SolvePositions(infoGlobal.m_splitImpulseTurnErp);
   return r;
 }

@@ -38,6 +38,11 @@ class FilteringDispatcher : public btCollisionDispatcher {
   // travel in a solver step.
   // Negative between two moving bodies: Bullet's own distance holds there.
   static btScalar ContactReach(const BodyState* a, const BodyState* b);
+  // How far ahead of a touch the speculative points below are made: at least
+  // kMinSpeculativeReach, because the solver step can spin a light limb up from
+  // rest (a foot turned by 40 rad/s puts its toe 2-4 cm lower within the step).
+  static btScalar SpeculativeReach(btScalar reach);
+  static constexpr btScalar kMinSpeculativeReach = 0.04f;
   static constexpr btScalar kReachFactor = 1.5f;
   static constexpr btScalar kMaxReach = 0.3f;
 
@@ -45,8 +50,9 @@ class FilteringDispatcher : public btCollisionDispatcher {
   // box or plane, in manifolds of their own that live for one solver step.
   void addSpeculativePoints(const btCollisionObject* a, const btCollisionObject* b, btScalar reach);
   void releaseSpeculativePoints();
-  static constexpr btScalar kSpeculativeFrom = 0.01f;
-  static constexpr int kPoints = 4;  // a manifold's capacity  // reach below which the narrowphase is enough
+  static constexpr btScalar kSpeculativeFrom = 0.01f;  // reach below which the narrowphase is enough
+  static constexpr int kPoints = 4;                     // a manifold's capacity
+  static constexpr int kMaxSpeculativePoints = 8;       // per body and still body: a box's corners
 
  private:
   // Skips the narrowphase of a pair whose bounds are too far apart to make a

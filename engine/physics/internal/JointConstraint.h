@@ -21,6 +21,7 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
 
  protected:
   void convertJoints(btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& infoGlobal) override;
+  void convertContacts(btPersistentManifold** manifolds, int numManifolds, const btContactSolverInfo& infoGlobal) override;
   btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                         int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                         const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) override;
@@ -34,6 +35,8 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
                                 btIDebugDraw* debugDrawer) override;
 
  private:
+  void RescaleFrozenContacts(btConstraintArray& rows);
+  btAlignedObjectArray<int> pinned_;  // solver bodies given their inverse mass for the contact set-up
   bool treeSolve_ = false;
   btSingleConstraintRowSolver contactRow_ = nullptr;  // Bullet's one-sided row function
   JointTreeSolver tree_;
