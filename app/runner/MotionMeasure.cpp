@@ -610,16 +610,19 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
       }
     }
   }
-  for (int b : own) {
-    const TracedShape& s = tr.shapes[size_t(b)];
-    if (s.type == TracedShape::Type::None) continue;
-    for (const auto& f : tr.frames) {
+  out.deepFrom = st.deepPenetration;
+  for (const auto& f : tr.frames) {
+    float deepest = 0;
+    for (int b : own) {
+      const TracedShape& s = tr.shapes[size_t(b)];
       const TracedPose& pose = f.bodies[size_t(b)];
-      if (!pose.present) continue;
-      out.penetration = std::max(out.penetration, st.floorY - LowestPoint(s, pose));
+      if (s.type == TracedShape::Type::None || !pose.present) continue;
+      deepest = std::max(deepest, st.floorY - LowestPoint(s, pose));
       for (const TracedShape& e : s.extra)
-        if (e.type != TracedShape::Type::None) out.penetration = std::max(out.penetration, st.floorY - LowestPoint(e, pose));
+        if (e.type != TracedShape::Type::None) deepest = std::max(deepest, st.floorY - LowestPoint(e, pose));
     }
+    out.penetration = std::max(out.penetration, deepest);
+    if (deepest > st.deepPenetration) ++out.deepFrames;
   }
 }
 
@@ -739,6 +742,8 @@ MotionSummary Summarize(const std::vector<MotionFigures>& all) {
         s.stretchJoint = f.stretchJoint;
       }
       s.penetration = std::max(s.penetration, f.penetration);
+      s.deepFrames += f.deepFrames;
+      s.deepFrom = f.deepFrom;
       if (f.limitExcessDeg > s.limitExcessDeg) {
         s.limitExcessDeg = f.limitExcessDeg;
         s.limitJoint = f.limitJoint;
@@ -817,6 +822,7 @@ std::string MotionFiguresJson(const MotionFigures& m) {
     fj["joint_stretch_m"] = R(f.jointStretch);
     fj["stretch_joint"] = f.stretchJoint;
     fj["penetration_m"] = R(f.penetration);
+    fj["deep_penetration_frames"] = f.deepFrames;
     fj["limit_excess_deg"] = R(f.limitExcessDeg, 100);
     fj["limit_joint"] = f.limitJoint;
     if (f.winner)
@@ -860,6 +866,7 @@ std::string MotionSummaryJson(const MotionSummary& s) {
   j["joint_stretch_m"] = R(s.jointStretch);
   j["stretch_joint"] = s.stretchJoint;
   j["penetration_m"] = R(s.penetration);
+  j["deep_penetration_frames"] = s.deepFrames;
   j["limit_excess_deg"] = R(s.limitExcessDeg, 100);
   j["limit_joint"] = s.limitJoint;
   j["winners"] = {{"count", s.winners},
@@ -900,7 +907,8 @@ std::string MotionSummaryText(const MotionSummary& s) {
      << Fixed(100.0 * s.LyingFraction(), 1) << " % of living time\n";
   os << "  hand to forearm stretch:      " << cm(s.handStretch) << "\n";
   os << "  other joint stretch:          " << cm(s.jointStretch) << (s.stretchJoint.empty() ? "" : " (" + s.stretchJoint + ")") << "\n";
-  os << "  floor penetration:            " << cm(s.penetration) << "\n";
+  os << "  floor penetration:            " << cm(s.penetration) << ", " << s.deepFrames << " frames deeper than "
+     << cm(s.deepFrom) << "\n";
   os << "  past a joint limit:           " << Fixed(s.limitExcessDeg, 1) << " deg"
      << (s.limitJoint.empty() ? "" : " (" + s.limitJoint + ")") << "\n";
   if (s.winners > 0)

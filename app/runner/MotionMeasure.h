@@ -100,6 +100,7 @@ struct MotionSettings {
   float restSpeed = 0.3f;        // metres per second
   double winnerSeconds = 10.0;   // the winner is watched this long after the fight
   double winnerRestWindow = 0.25;  // its pelvis's speed is taken over this long
+  float deepPenetration = 0.02f;   // frames with a collider deeper than this below the floor are counted
 };
 
 struct GaitFigures {
@@ -151,6 +152,8 @@ struct FighterFigures {
   float jointStretch = 0;   // metres, the same for every other joint with locked linear motion
   std::string stretchJoint;
   float penetration = 0;    // metres below the floor, deepest point of any body
+  int deepFrames = 0;       // frames with some collider deeper than the settings' deepPenetration
+  float deepFrom = 0;       // that depth
   float limitExcessDeg = 0; // largest angle past a joint limit
   std::string limitJoint;
   std::optional<WinnerFigures> winner;
@@ -182,6 +185,8 @@ struct MotionSummary {
   int knockDowns = 0, gotUpInTime = 0;
   double lyingSeconds = 0, livingSeconds = 0, longestDownSeconds = 0;
   float handStretch = 0, jointStretch = 0, penetration = 0, limitExcessDeg = 0;
+  int deepFrames = 0;  // summed over the fighters
+  float deepFrom = 0;
   std::string limitJoint, stretchJoint;
   int winners = 0;
   float winnerMaxDrift = 0, winnerMaxPelvis = 0;

@@ -103,6 +103,16 @@ TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   EXPECT_LE(arena.handStretch, 0.02f);
 }
 
+// Nothing of a fighter goes into the floor: not a foot whipped down by its leg
+// or pressed by the whole fighter landing on it, not a trunk pinned in place
+// by a kick while it turns on the floor.
+TEST(MotionCriteria, FightersStayOutOfTheFloor) {
+  const MotionSummary& arena = ArenaFights();
+  ASSERT_GE(arena.traces, 20);
+  EXPECT_LE(arena.penetration, 0.02f);
+  EXPECT_LE(SoloWalk().penetration, 0.02f);
+}
+
 // The winner, with no input once the fight is over, stops where it was at the
 // last blow, whatever it was doing then (running in at full stick, shoved by
 // the player's run, landing from a jump, hit by the falling loser), and stays

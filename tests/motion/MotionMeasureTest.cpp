@@ -260,6 +260,25 @@ TEST(MotionMeasure, FloorPenetrationOfTheDeepestCorner) {
   EXPECT_NEAR(trace.Measure().fighters.at(0).penetration, 0.02f, 1e-4f);
 }
 
+// Frames deeper than 2 cm are counted once each, however many colliders are in
+// that deep; the worst frame gives the depth.
+TEST(MotionMeasure, FramesDeeperThanTwoCentimetresAreCounted) {
+  TraceText trace;
+  // The bottom of each 8 cm foot box this far below the floor, frame by frame.
+  const float depths[][2] = {{0.01f, 0}, {0.025f, 0}, {0.03f, 0.021f}, {0.019f, 0.015f}, {0, 0}, {0, 0.022f}};
+  for (const auto& d : depths) {
+    Pose p;
+    p.feet[0].y = 0.04f - d[0];
+    p.feet[1].y = 0.04f - d[1];
+    trace.Add(p);
+  }
+  const FighterFigures f = trace.Measure().fighters.at(0);
+  EXPECT_NEAR(f.penetration, 0.03f, 1e-4f);
+  EXPECT_EQ(f.deepFrames, 3);
+  const MotionSummary s = Summarize({trace.Measure(), trace.Measure()});
+  EXPECT_EQ(s.deepFrames, 6);
+}
+
 // A hand that is a further collider of the forearm body counts as much as the
 // forearm's own: here its sphere, 0.3 m down the forearm's (turned) frame, is 3 cm into the floor.
 TEST(MotionMeasure, FloorPenetrationCountsEveryColliderOfABody) {
