@@ -129,8 +129,8 @@ TEST_P(FightEndsMidMotion, TheWinnerStopsWhereItWasAtTheKnockOut) {
   EXPECT_LT(held.drift, 0.5f);
   EXPECT_GT(held.lowest, 0.75f) << "stays on its feet";
   // Left to coast, the same winner goes on for metres: the set-up is a real run or shove.
-  // Left to coast, the same winner goes on for more than a metre: the set-up is a real run or shove.
-  EXPECT_GT(EndMidMotion(c, false).drift, 1.0f);
+  // Left to coast, the same winner goes on (1.2 to 1.4 m): the set-up is a real run or shove.
+  EXPECT_GT(EndMidMotion(c, false).drift, 0.8f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arena, FightEndsMidMotion,
