@@ -28,9 +28,19 @@ void FighterModes::LieLimp() {
     const int keep = i == RagdollCharacter::kPelvis ? rb->constraints & physics::Freeze::Position : 0;
     if (rb->constraints != keep) rb->constraints = keep;
   }
+  if (sleepers_.empty())
+    for (Rigidbody* rb : f_.gameObject()->GetComponentsInChildren<Rigidbody>()) sleepers_.emplace_back(rb, rb->sleepThreshold);
+  for (auto& [rb, was] : sleepers_)
+    if (rb) rb->sleepThreshold = f_.knockedOutSleepSpeed;
 }
 
 void FighterModes::DeactivateRagdoll() {
+  for (auto& [rb, was] : sleepers_)
+    if (rb) {
+      rb->sleepThreshold = was;
+      rb->WakeUp();
+    }
+  sleepers_.clear();
   f_.balanced = true;
   f_.isRagdoll = false;
   SetDrive(rig_.Joint(RagdollCharacter::kBody), f_.BalanceOn);

@@ -2,8 +2,15 @@
 // Switching the whole body between posed and limp: the drives of every joint
 // (never their targets, so a fighter keeps its pose targets), the revival's
 // alignment, gravity and the frozen pose.
+#include <utility>
+#include <vector>
+
+#include "engine/Handle.h"
+
 class FighterRig;
 class RagdollCharacter;
+namespace rb { class Rigidbody; }
+using rb::Rigidbody;
 
 class FighterModes {
  public:
@@ -15,6 +22,8 @@ class FighterModes {
   // its joints carry DriveOff with the knocked-out joint friction, and nothing holds any part of it
   // (a kick's pinned trunk or a crouch's frozen feet would hold the body up or
   // twist it where it lies). The player's pelvis stays on the fighting line.
+  // Every body of it may sleep once it lies still (knockedOutSleepSpeed);
+  // DeactivateRagdoll gives them back the thresholds they had.
   void LieLimp();
   void AlignPlayer();
   void SetGravity(bool value);
@@ -23,4 +32,6 @@ class FighterModes {
  private:
   RagdollCharacter& f_;
   const FighterRig& rig_;
+  // The bodies given a knocked-out sleep threshold, with the ones they had.
+  std::vector<std::pair<rb::Handle<Rigidbody>, float>> sleepers_;
 };

@@ -465,6 +465,7 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
       .Field("tmpJoystickY", &R::tmpJoystickY)
       .Field("limpWhenKnockedOut", &R::limpWhenKnockedOut)
       .Field("knockedOutJointDamper", &R::knockedOutJointDamper)
+      .Field("knockedOutSleepSpeed", &R::knockedOutSleepSpeed)
       .Help("A knocked-out fighter (dead, in ragdoll mode) lies limp: the balance step drives none of its joints, "
             "which carry DriveOff's spring with knockedOutJointDamper as friction, and no part of it is held")
       .Field("holdStillWhenFightIsOver", &R::holdStillWhenFightIsOver)

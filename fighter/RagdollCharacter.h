@@ -172,6 +172,11 @@ class RagdollCharacter : public FighterLink {
   // settles as a rag doll's would. It resists only how fast the parts turn
   // against each other, not the fall or the roll of the body as a whole.
   float knockedOutJointDamper = 2;
+  // A knocked-out body lying still sleeps (metres per second; see
+  // Rigidbody::sleepThreshold): it keeps still as it lies, as a body at rest
+  // does, instead of creeping over a slow tip for seconds. Touched by an awake
+  // body (the winner stepping on it) it wakes; 0 keeps it simulated.
+  float knockedOutSleepSpeed = 0.2f;
   // End of the fight. Once a side is down the fight actions stop for every
   // fighter, and with them the movement rule that held the pelvis's speed: a
   // winner running in at the last blow, or shoved by it, carried that speed on

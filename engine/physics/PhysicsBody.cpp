@@ -22,8 +22,14 @@ void Body::SetPosition(const Vector3& p) { SetPose(p, rotation()); }
 void Body::SetRotation(const Quaternion& q) { SetPose(position(), q); }
 void Body::SetPose(const Vector3& p, const Quaternion& q) {
   const btTransform t = ToBtTransform(p, q) * s_->principal;
+  // A pose written back as it was read (a child's world pose recomposed from
+  // its parent's differs in the last bits) is no move: it wakes nothing.
+  const btTransform& was = s_->rb->getCenterOfMassTransform();
+  const bool moved = (t.getOrigin() - was.getOrigin()).length2() > btScalar(1e-10) ||
+                     btFabs(t.getRotation().dot(was.getRotation())) < btScalar(1 - 1e-9);
   s_->rb->setCenterOfMassTransform(t);
   s_->rb->setInterpolationWorldTransform(t);
+  if (moved) Wake(*s_);
   if (s_->inWorld) s_->world->state().dynamics->updateSingleAabb(s_->rb.get());
 }
 
@@ -31,22 +37,26 @@ Vector3 Body::velocity() const { return FromBt(s_->rb->getLinearVelocity()); }
 void Body::SetVelocity(const Vector3& v) {
   if (s_->isStatic || s_->kinematic) return;
   s_->rb->setLinearVelocity(ToBt(v) * s_->rb->getLinearFactor());
+  Wake(*s_);
 }
 Vector3 Body::angularVelocity() const { return FromBt(s_->rb->getAngularVelocity()); }
 void Body::SetAngularVelocity(const Vector3& w) {
   if (s_->isStatic || s_->kinematic) return;
   s_->rb->setAngularVelocity(ToBt(w) * s_->rb->getAngularFactor());
+  Wake(*s_);
 }
 
 float Body::mass() const { return s_->mass; }
 void Body::SetMass(float m) {
   s_->mass = std::max(m, 1e-7f);
   ApplyMass(*s_);
+  Wake(*s_);
 }
 bool Body::useGravity() const { return s_->useGravity; }
 void Body::SetUseGravity(bool on) {
   s_->useGravity = on;
   ApplyMass(*s_);
+  Wake(*s_);
 }
 bool Body::isKinematic() const { return s_->kinematic; }
 void Body::SetKinematic(bool on) {
@@ -55,6 +65,8 @@ void Body::SetKinematic(bool on) {
   ApplyMass(*s_);
   const btTransform t = s_->rb->getWorldTransform();
   s_->rb->setInterpolationWorldTransform(t);
+  ApplySleep(*s_);
+  Wake(*s_);
 }
 CollisionDetectionMode Body::collisionDetectionMode() const { return s_->detection; }
 void Body::SetCollisionDetectionMode(CollisionDetectionMode m) {
@@ -66,6 +78,7 @@ void Body::SetConstraints(int flags) {
   s_->constraints = flags & Freeze::All;
   s_->rb->setLinearFactor(FreezeLinear(s_->constraints));
   s_->rb->setAngularFactor(FreezeAngular(s_->constraints));
+  Wake(*s_);
 }
 float Body::drag() const { return s_->drag; }
 float Body::angularDrag() const { return s_->angularDrag; }
@@ -73,10 +86,18 @@ void Body::SetDrag(float linear, float angular) {
   s_->drag = std::max(0.0f, linear);
   s_->angularDrag = std::max(0.0f, angular);
 }
+float Body::sleepThreshold() const { return s_->sleepThreshold; }
+void Body::SetSleepThreshold(float metresPerSecond) {
+  s_->sleepThreshold = std::max(0.0f, metresPerSecond);
+  ApplySleep(*s_);
+}
+bool Body::sleeping() const { return !s_->isStatic && s_->rb->getActivationState() == ISLAND_SLEEPING; }
+void Body::WakeUp() { Wake(*s_); }
 
 void Body::AddForce(const Vector3& f, ForceMode mode) {
   BodyState& b = *s_;
   if (b.isStatic || b.kinematic) return;
+  Wake(b);
   const btVector3 v = ToBt(f);
   switch (mode) {
     case ForceMode::Force: b.force += v; break;
@@ -103,6 +124,7 @@ void Body::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode
 void Body::AddTorque(const Vector3& t, ForceMode mode) {
   BodyState& b = *s_;
   if (b.isStatic || b.kinematic) return;
+  Wake(b);
   const btVector3 v = ToBt(t);
   const btMatrix3x3 inertia = b.rb->getWorldTransform().getBasis().scaled(b.localInertia * b.mass) *
                               b.rb->getWorldTransform().getBasis().transpose();
@@ -131,6 +153,7 @@ void Body::SetShapes(std::vector<ShapeDesc> shapes) {
   ApplyMass(b);
   ApplyContinuous(b);
   if (was) w.addBodyToWorld(b);
+  Wake(b);
   w.ignoresDirty = true;
 }
 const std::vector<ShapeDesc>& Body::shapes() const { return s_->shapeDescs; }
@@ -146,6 +169,7 @@ void Body::SetEnabled(bool on) {
     w.removeBodyFromWorld(b);
   } else {
     w.addBodyToWorld(b);
+    Wake(b);
     for (JointState* j : b.joints) w.addJointToWorld(*j);
   }
 }

@@ -25,6 +25,7 @@ struct BodyDesc {
   CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
   float drag = 0.0f;
   float angularDrag = 0.05f;
+  float sleepThreshold = 0.0f;  // see Body::SetSleepThreshold
   std::vector<ShapeDesc> shapes;
   void* user = nullptr;
 };
@@ -65,6 +66,20 @@ class Body {
   float drag() const;
   float angularDrag() const;
   void SetDrag(float linear, float angular);
+  // Resting. A moving body with a threshold above 0 may sleep: once it and
+  // every body touching it or jointed to it have moved slower than their
+  // thresholds (metres per second, and for turning the same speed at
+  // kSleepRadius from the centre of mass) for kSleepAfterSeconds, they stop
+  // being simulated and keep still until something wakes them: an awake body
+  // touching one of them, a pose, velocity, force or impulse set on one, or a
+  // threshold of 0. 0 (the default) is never asleep. A change of a joint's
+  // drive alone wakes nothing.
+  static constexpr float kSleepRadius = 0.2f;
+  static constexpr float kSleepAfterSeconds = 0.5f;
+  float sleepThreshold() const;
+  void SetSleepThreshold(float metresPerSecond);
+  bool sleeping() const;
+  void WakeUp();
 
   // Forces and impulses take effect in the next step (reading the velocity right
   // after an impulse still gives the old value).

@@ -64,6 +64,8 @@ void Rigidbody::SetRotation(const Quaternion& q) {
 Vector3 Rigidbody::worldCenterOfMass() const {
   return const_cast<Rigidbody*>(this)->body()->worldCenterOfMass();
 }
+bool Rigidbody::IsSleeping() const { return body_ && body_->sleeping(); }
+void Rigidbody::WakeUp() { body()->WakeUp(); }
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) { body()->AddForce(f, mode); }
 void Rigidbody::AddForceAtPosition(const Vector3& f, const Vector3& p, ForceMode mode) {
   body()->AddForceAtPosition(f, p, mode);
@@ -78,6 +80,7 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
   t.Field("mass", &Rigidbody::mass);
   t.Field("drag", &Rigidbody::drag);
   t.Field("angularDrag", &Rigidbody::angularDrag);
+  t.Field("sleepThreshold", &Rigidbody::sleepThreshold);
   t.Field("useGravity", &Rigidbody::useGravity);
   t.Field("isKinematic", &Rigidbody::isKinematic);
   t.Field("collisionDetectionMode", &Rigidbody::collisionDetectionMode);
@@ -310,6 +313,7 @@ physics::Body* PhysicsSystem::EnsureBody(Rigidbody* rb) {
   d.collisionDetectionMode = static_cast<physics::CollisionDetectionMode>(std::clamp(rb->collisionDetectionMode, 0, 3));
   d.drag = rb->drag;
   d.angularDrag = rb->angularDrag;
+  d.sleepThreshold = rb->sleepThreshold;
   d.shapes = ShapesFor(rb, colliders_);
   d.user = rb;
   rb->body_ = world_.CreateBody(d);
@@ -392,6 +396,7 @@ void PhysicsSystem::SyncBeforeStep() {
     const auto mode = static_cast<physics::CollisionDetectionMode>(std::clamp(rb->collisionDetectionMode, 0, 3));
     if (b->collisionDetectionMode() != mode) b->SetCollisionDetectionMode(mode);
     if (b->drag() != rb->drag || b->angularDrag() != rb->angularDrag) b->SetDrag(rb->drag, rb->angularDrag);
+    if (b->sleepThreshold() != rb->sleepThreshold) b->SetSleepThreshold(rb->sleepThreshold);
   }
   // A transform moved by the game since the last write-back teleports its body.
   for (auto& [rb, w] : written_) {

@@ -64,6 +64,9 @@ class Rigidbody : public Component {
   float mass = 1.0f;
   float drag = 0.0f;
   float angularDrag = 0.05f;
+  // Metres per second below which the body may sleep once everything it
+  // touches is as slow (physics::Body::SetSleepThreshold); 0 never sleeps.
+  float sleepThreshold = 0.0f;
   bool useGravity = true;
   bool isKinematic = false;
   int collisionDetectionMode = 0;  // discrete 0, continuous 1
@@ -79,6 +82,8 @@ class Rigidbody : public Component {
   void SetPosition(const Vector3& p);
   void SetRotation(const Quaternion& q);
   Vector3 worldCenterOfMass() const;
+  bool IsSleeping() const;
+  void WakeUp();
 
   void AddForce(const Vector3& f, ForceMode mode = ForceMode::Force);
   void AddForceAtPosition(const Vector3& f, const Vector3& worldPoint, ForceMode mode = ForceMode::Force);

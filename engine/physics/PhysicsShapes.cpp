@@ -138,6 +138,26 @@ void ApplyContinuous(BodyState& b) {
   b.rb->setCcdSweptSphereRadius(on ? thick * btScalar(0.8) : 0);
 }
 
+void ApplySleep(BodyState& b) {
+  if (b.isStatic) return;
+  btRigidBody& rb = *b.rb;
+  if (b.sleepThreshold <= 0 || b.kinematic) {
+    if (rb.getActivationState() != DISABLE_DEACTIVATION) rb.forceActivationState(DISABLE_DEACTIVATION);
+    rb.setDeactivationTime(0);
+    return;
+  }
+  rb.setSleepingThresholds(b.sleepThreshold, b.sleepThreshold / Body::kSleepRadius);
+  if (rb.getActivationState() == DISABLE_DEACTIVATION) {
+    rb.forceActivationState(ACTIVE_TAG);
+    rb.setDeactivationTime(0);
+  }
+}
+
+void Wake(BodyState& b) {
+  // activate() leaves a body that never sleeps as it is.
+  if (!b.isStatic) b.rb->activate(true);
+}
+
 // Builds the collision shape and the centre-of-mass frame from the descriptions.
 void BuildShapes(BodyState& b) {
   ++b.shapeVersion;

@@ -115,6 +115,9 @@ void WorldState::projectLimits() {
 
 World::World() : s_(std::make_unique<WorldState>()) {
   s_->facade = this;
+  // How long a body that may sleep stays slow before it does (Bullet keeps
+  // this for the whole process; every world here uses the same).
+  gDeactivationTime = Body::kSleepAfterSeconds;
   s_->config = std::make_unique<btDefaultCollisionConfiguration>();
   s_->dispatcher = std::make_unique<FilteringDispatcher>(s_->config.get(), s_.get());
   // Round shapes against boxes by a direct test (see RoundBoxCollision).
@@ -178,6 +181,7 @@ Body* World::CreateBody(const BodyDesc& d) {
   b.detection = d.collisionDetectionMode;
   b.drag = d.drag;
   b.angularDrag = d.angularDrag;
+  b.sleepThreshold = std::max(0.0f, d.sleepThreshold);
   b.shapeDescs = d.shapes;
   BuildShapes(b);
   btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, b.rootShape, btVector3(0, 0, 0));
@@ -186,7 +190,8 @@ Body* World::CreateBody(const BodyDesc& d) {
   b.rb = std::make_unique<btRigidBody>(ci);
   b.rb->setUserPointer(&b);
   b.rb->setFlags(b.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-  // Moving bodies never sleep; static ones rest, so their bounds are not refreshed every substep.
+  // Moving bodies sleep only when given a threshold; static ones rest, so their
+  // bounds are not refreshed every substep.
   b.rb->setActivationState(b.isStatic ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
   b.rb->setDamping(0, 0);  // drag is applied per substep, see WorldState::substep
   const btTransform t = ToBtTransform(d.position, d.rotation) * b.principal;
@@ -194,6 +199,7 @@ Body* World::CreateBody(const BodyDesc& d) {
   b.rb->setInterpolationWorldTransform(t);
   ApplyMass(b);
   ApplyContinuous(b);
+  ApplySleep(b);
   b.rb->setLinearFactor(FreezeLinear(b.constraints));
   b.rb->setAngularFactor(FreezeAngular(b.constraints));
   Body* body = new Body(std::move(st));

@@ -103,6 +103,42 @@ TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
 }
 
 
+// Lying still, a knocked-out body falls asleep as a whole (it keeps exactly
+// still until something touches it); a revival wakes every body of it and
+// gives back the thresholds they had, so the balance step moves it again.
+TEST(KnockedOutRest, ALimpFighterLyingStillSleepsAndARevivalWakesIt) {
+  FightScene s("solo.json");
+  RagdollCharacter* player = s.Fighter("Player");
+  s.Run(1.0);
+  LayDown(*player, AngleAxis(PelvisForwardZ(*player) >= 0 ? -90.0f : 90.0f, Vector3(1, 0, 0)));
+  s.Hits("Player")->SetForce();
+  const auto bodies = player->gameObject()->GetComponentsInChildren<Rigidbody>();
+  std::map<Rigidbody*, float> had;
+  for (Rigidbody* rb : bodies) had[rb] = rb->sleepThreshold;
+  auto asleep = [&] {
+    int n = 0;
+    for (Rigidbody* rb : bodies) n += rb->IsSleeping();
+    return n;
+  };
+  double fellAsleep = -1;
+  const double start = s.time();
+  s.Run(4.0, [&] {
+    if (fellAsleep < 0 && asleep() == int(bodies.size())) fellAsleep = s.time() - start;
+  });
+  ASSERT_GT(fellAsleep, 0) << asleep() << " of " << bodies.size() << " asleep";
+  EXPECT_EQ(asleep(), int(bodies.size()));
+  const Vector3 pelvis = PelvisPosition(*player);
+  s.Run(1.0);
+  EXPECT_EQ(PelvisPosition(*player), pelvis);
+
+  s.Hits("Player")->Revive();
+  s.Run(1.0 / 60.0);
+  EXPECT_EQ(asleep(), 0);
+  for (Rigidbody* rb : bodies) EXPECT_EQ(rb->sleepThreshold, had[rb]) << rb->gameObject()->name;
+  s.Run(1.0);
+  EXPECT_GT(Distance(PelvisPosition(*player), pelvis), 0.01f);
+}
+
 // A fighter knocked out while a move holds part of it: a kick pins the trunk
 // in place until its recovery (which a kick key still held skips), a crouch
 // freezes the feet's and the pelvis's rotation. Nothing of that may hold a

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "engine/physics/PhysicsWorld.h"
@@ -78,6 +79,94 @@ TEST(Resting, LimbsLyingOnTheFloorStayOnItsSurfaceAndStill) {
       EXPECT_LT(fastest, 0.3f);
       EXPECT_LT(glm::length(b->velocity()), 0.01f);
     }
+}
+
+// A box dropped on the floor, and one dropped onto it from above.
+struct SleepScene {
+  World w;
+  Body* box = nullptr;
+  SleepScene(float threshold) {
+    BodyDesc g;
+    g.isStatic = true;
+    g.position = {0, -0.5f, 0};
+    ShapeDesc floor;
+    floor.halfExtents = {20, 0.5f, 20};
+    g.shapes.push_back(floor);
+    w.CreateBody(g);
+    box = Drop({0, 0.3f, 0}, threshold);
+  }
+  Body* Drop(const Vector3& at, float threshold) {
+    BodyDesc d;
+    d.mass = 2;
+    d.position = at;
+    d.sleepThreshold = threshold;
+    ShapeDesc s;
+    s.halfExtents = {0.15f, 0.1f, 0.2f};
+    d.shapes.push_back(s);
+    return w.CreateBody(d);
+  }
+  // Steps until the box sleeps; the seconds it took, or -1.
+  double UntilAsleep(double seconds) {
+    for (int i = 0; i < int(seconds / kFrame); ++i) {
+      w.Step(kFrame);
+      if (box->sleeping()) return (i + 1) * kFrame;
+    }
+    return -1;
+  }
+};
+
+// A body given a sleep threshold sleeps soon after it has settled and then
+// keeps exactly still; one without never sleeps (every moving body, by default).
+TEST(Sleeping, ABodyWithAThresholdSleepsOnceItHasSettled) {
+  SleepScene with(0.2f);
+  const double after = with.UntilAsleep(3.0);
+  ASSERT_GT(after, Body::kSleepAfterSeconds);
+  EXPECT_LT(after, 2.0);
+  const Vector3 at = with.box->position();
+  for (int i = 0; i < 100; ++i) with.w.Step(kFrame);
+  EXPECT_TRUE(with.box->sleeping());
+  EXPECT_EQ(with.box->position(), at);
+
+  SleepScene without(0.0f);
+  EXPECT_LT(without.UntilAsleep(5.0), 0);
+}
+
+// A sleeping body wakes when the game moves or pushes it, when its threshold
+// goes back to 0, and when an awake body lands on it.
+TEST(Sleeping, WhatWakesASleepingBody) {
+  struct Waker {
+    const char* name;
+    std::function<void(SleepScene&)> wake;
+    bool moves;  // it pushes the box, which must then move
+  };
+  const Waker wakers[] = {
+      {"a velocity", [](SleepScene& s) { s.box->SetVelocity({0, 0, 1}); }, true},
+      {"an impulse", [](SleepScene& s) { s.box->AddForce({0, 0, 2}, ForceMode::Impulse); }, true},
+      {"a force", [](SleepScene& s) { s.box->AddForce({0, 0, 40}); }, true},
+      {"a teleport", [](SleepScene& s) { s.box->SetPosition(s.box->position() + Vector3(0, 0.2f, 0)); }, true},
+      {"threshold 0", [](SleepScene& s) { s.box->SetSleepThreshold(0); }, false},
+      {"a body landing on it", [](SleepScene& s) { s.Drop(s.box->position() + Vector3(0, 0.5f, 0), 0); }, false},
+  };
+  for (const Waker& w : wakers) {
+    SCOPED_TRACE(w.name);
+    SleepScene s(0.2f);
+    ASSERT_GT(s.UntilAsleep(3.0), 0);
+    // Writing back the pose it has is no move.
+    s.box->SetPose(s.box->position(), s.box->rotation());
+    s.w.Step(kFrame);
+    ASSERT_TRUE(s.box->sleeping());
+    const Vector3 at = s.box->position();
+    w.wake(s);
+    float moved = 0;
+    for (int i = 0; i < 25; ++i) {
+      s.w.Step(kFrame);
+      moved = std::max(moved, glm::length(s.box->position() - at));
+    }
+    EXPECT_FALSE(s.box->sleeping());
+    if (w.moves) {
+      EXPECT_GT(moved, 0.002f);
+    }
+  }
 }
 
 }  // namespace

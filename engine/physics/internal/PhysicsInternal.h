@@ -39,6 +39,7 @@ struct BodyState {
   int constraints = Freeze::None;
   CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
   float drag = 0.0f, angularDrag = 0.05f;
+  float sleepThreshold = 0.0f;
   bool enabled = true;
   bool inWorld = false;
 
@@ -191,6 +192,10 @@ inline constexpr Material kDefaultMaterial{};
 void BuildShapes(BodyState& b);
 void ApplyMass(BodyState& b);
 void ApplyContinuous(BodyState& b);
+// Whether a moving body may sleep (its threshold, never while kinematic), and
+// waking it when the game moves or pushes it.
+void ApplySleep(BodyState& b);
+void Wake(BodyState& b);
 
 }  // namespace physics
 
