@@ -163,4 +163,19 @@ TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {
   EXPECT_LT(arena.knockOutMaxPelvis, 0.5f);
 }
 
+// A knocked-out body comes to rest: its limbs settle with friction in the
+// joints, and once still it sleeps, so nothing creeps or rolls on for seconds
+// (a limp foot sliding at +3 s, a forearm rolling over at +9 s). Most are
+// still within 2 s of the death blow's fling; the rest settle a fraction of a
+// second later (last moves at 2.0-2.5 s; 15-19 of 20 within 2 s over seeds
+// 1-20, 21-40 and 41-60).
+TEST(MotionCriteria, ArenaKnockOutsComeToRest) {
+  const MotionSummary& arena = ArenaFights();
+  ASSERT_GT(arena.knockOuts, 15);
+  EXPECT_LT(arena.knockOutLongestRest, 4.0);
+  const int told = arena.knockOuts - arena.knockOutsWatchedBriefly;
+  ASSERT_GT(told, 15);
+  EXPECT_GE(arena.knockOutsAtRestInTime, 0.75 * told) << arena.knockOutsAtRestInTime << " of " << told;
+}
+
 }  // namespace
