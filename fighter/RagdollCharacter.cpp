@@ -464,10 +464,14 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
       .Field("followPlayerTimer", &R::followPlayerTimer)
       .Field("tmpJoystickY", &R::tmpJoystickY)
       .Field("limpWhenKnockedOut", &R::limpWhenKnockedOut)
-      .Field("knockedOutJointDamper", &R::knockedOutJointDamper)
-      .Field("knockedOutSleepSpeed", &R::knockedOutSleepSpeed)
       .Help("A knocked-out fighter (dead, in ragdoll mode) lies limp: the balance step drives none of its joints, "
             "which carry DriveOff's spring with knockedOutJointDamper as friction, and no part of it is held")
+      .Field("knockedOutJointDamper", &R::knockedOutJointDamper)
+      .Help("Joint friction of a knocked-out fighter: the damper of every joint's drive while it lies limp, so its "
+            "limbs settle instead of swinging on DriveOff's weak spring")
+      .Field("knockedOutSleepSpeed", &R::knockedOutSleepSpeed)
+      .Help("Metres per second below which a knocked-out fighter lying still sleeps (Rigidbody sleepThreshold); "
+            "0 keeps it simulated")
       .Field("holdStillWhenFightIsOver", &R::holdStillWhenFightIsOver)
       .Help("Once a side is down and the fight actions stop, a fighter still standing stops where it stands: its "
             "pelvis, and its trunk while it is up, keep no speed along the floor, and a kick's pin on its trunk "

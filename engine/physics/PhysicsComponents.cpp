@@ -80,7 +80,8 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
   t.Field("mass", &Rigidbody::mass);
   t.Field("drag", &Rigidbody::drag);
   t.Field("angularDrag", &Rigidbody::angularDrag);
-  t.Field("sleepThreshold", &Rigidbody::sleepThreshold);
+  t.Field("sleepThreshold", &Rigidbody::sleepThreshold)
+      .Help("Metres per second below which the body may sleep once everything it touches is as slow; 0 never sleeps");
   t.Field("useGravity", &Rigidbody::useGravity);
   t.Field("isKinematic", &Rigidbody::isKinematic);
   t.Field("collisionDetectionMode", &Rigidbody::collisionDetectionMode);
