@@ -212,5 +212,27 @@ TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
   EXPECT_GE(stillSwinging, 2);
 }
 
+// The death blow frees an opponent's pelvis from the fighting line, so a blow
+// from the side flings the body sideways, 2-3 m. On each fight level it comes
+// down on the floor and stays there: the weapons level's floor was 4 m wide and
+// its knocked-out enemy fell off the side for good (2 of 20 bot fights).
+TEST(KnockedOutRest, AnOpponentFlungSidewaysLandsOnTheFloor) {
+  for (const char* level : {"arena.json", "boss.json", "weapons.json"})
+    for (const float side : {-1.0f, 1.0f}) {
+      SCOPED_TRACE(std::string(level) + (side < 0 ? " to the left" : " to the right"));
+      FightScene s(level);
+      s.Run(1.0);
+      RagdollCharacter* enemy = s.Fighter(s.Hits("Enemy") ? "Enemy" : "Boss");
+      HitController* hits = enemy->GetComponent<HitController>();
+      StateMachineComponent::Find(hits->healthBarFSM)->SetFloat("tempValue", 0.01f);
+      GameObject* body = hits->gameObject()->FindChild("Body");
+      ASSERT_TRUE(hits->TakeHit(body, body->transform().position(), Vector3(side, 0.3f, 0)));
+      float lowest = 1;
+      s.Run(4.0, [&] { lowest = std::fmin(lowest, PelvisPosition(*enemy).y); });
+      EXPECT_GT(lowest, 0.0f);
+      EXPECT_GT(std::fabs(PelvisPosition(*enemy).x), 1.0f);  // it did leave the line
+    }
+}
+
 }  // namespace
 }  // namespace fight_test
