@@ -527,9 +527,11 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
     ko.downAt = tr.frames[size_t(deadFrame)].t;
     ko.observedSeconds = tr.frames.back().t - ko.downAt;
     ko.restWithin = st.restAfterDownSeconds;
+    size_t from = size_t(deadFrame);  // start of the window the speeds are taken over
     for (size_t k = size_t(deadFrame) + 1; k < n; ++k) {
       const auto& f = tr.frames[k];
-      const auto& prev = tr.frames[k - 1];
+      while (from + 1 < k && f.t - tr.frames[from + 1].t >= st.speedWindow - 1e-4) ++from;
+      const auto& prev = tr.frames[from];
       const double dt = f.t - prev.t;
       if (dt <= 0) continue;
       float fastest = 0;
@@ -538,7 +540,8 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
         const auto& was = prev.bodies[size_t(b)];
         if (now.present && was.present) fastest = std::max(fastest, float(Distance(now.p, was.p) / dt));
       }
-      if (fastest >= st.restSpeed) ko.restAfter = f.t - ko.downAt;
+      // The speed is the window's average: the move it reads lies around the window's middle.
+      if (fastest >= st.restSpeed) ko.restAfter = std::max(0.0, 0.5 * (f.t + prev.t) - ko.downAt);
       if (f.t - ko.downAt >= st.restAfterDownSeconds) {
         ko.maxSpeedAfterRest = std::max(ko.maxSpeedAfterRest, fastest);
         ko.maxPelvisAfterRest = std::max(ko.maxPelvisAfterRest, f.bodies[size_t(pelvis)].p.y - st.floorY);

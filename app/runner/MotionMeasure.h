@@ -98,6 +98,12 @@ struct MotionSettings {
   double getUpSeconds = 3.0;     // a knock-down counts as got up within this time
   double restAfterDownSeconds = 2.0;  // a knocked-out fighter must be at rest this long after going down
   float restSpeed = 0.3f;        // metres per second
+  // A knocked-out fighter's bodies' speeds are taken over this long. Frames
+  // (60 a second) and physics steps (50) do not line up: in five frames of six
+  // a body moves one step's way, in the sixth not at all, so a speed taken
+  // from one frame to the next reads 1.2 times too high, or zero. A tenth of a
+  // second holds a whole number of both.
+  double speedWindow = 0.1;
   double winnerSeconds = 10.0;   // the winner is watched this long after the fight
   double winnerRestWindow = 0.25;  // its pelvis's speed is taken over this long
   float deepPenetration = 0.02f;   // frames with a collider deeper than this below the floor are counted

@@ -215,6 +215,38 @@ TEST(MotionMeasure, KnockOutsAtRestWithinTwoSecondsAreCountedAndShown) {
   EXPECT_EQ(j["knock_outs"]["watched_briefly"], 1);
 }
 
+// Frames (60 a second) and physics steps (50) do not line up: a body creeping
+// at a steady speed moves one step's way in five frames of six and not at all
+// in the sixth. Its speed is what it covers over time, not what one frame
+// shows: 1.2 times too high in most frames.
+TEST(MotionMeasure, AKnockedOutBodyCreepingInPhysicsStepsIsMeasuredAtItsTrueSpeed) {
+  struct Case {
+    float speed;  // metres per second, along the floor
+    bool atRest;
+  };
+  for (const Case& c : {Case{0.27f, true}, Case{0.33f, false}}) {
+    TraceText trace;
+    Pose ko;
+    ko.pelvis.y = 0.15f;
+    ko.body = {0, 0.15f, 0.4f};
+    trace.Add(ko);
+    ko.dead = true;
+    double stepped = 0;  // physics time simulated so far
+    for (int i = 1; i <= 300; ++i) {
+      const double frameEnd = i / 60.0;
+      while (stepped + 0.02 <= frameEnd + 1e-9) {
+        stepped += 0.02;
+        ko.forearm.z += c.speed * 0.02f;
+        ko.hand.z += c.speed * 0.02f;
+      }
+      trace.Add(ko);
+    }
+    const KnockOutFigures k = *trace.Measure().fighters.at(0).knockOut;
+    EXPECT_EQ(k.AtRestInTime(), c.atRest) << c.speed << " m/s: at rest after " << k.restAfter;
+    EXPECT_NEAR(k.maxSpeedAfterRest, c.speed, 0.01f) << c.speed;
+  }
+}
+
 TEST(MotionMeasure, HandStretchAndJointLimitExcess) {
   TraceText trace;
   Pose p;
