@@ -94,6 +94,39 @@ TEST(MotionCriteria, WalkingBackwardKeepsTheTrunkUp) {
   EXPECT_LT(std::fabs(solo.backwardMaxLeanDeg), 15.0f);
 }
 
+// The solo walk of the shipped script, but with the stick pushed at other
+// moments of the stance: the gait must not hang on one lucky phase of the
+// first step. The same 8 s forward, 4 s back and 6 s still.
+MotionSummary SoloWalkStartingAt(double start) {
+  const auto dir = std::filesystem::temp_directory_path() / ("ragbrawl-motion-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string script = (dir / ("walk_from_" + std::to_string(start) + ".csv")).string();
+  {
+    std::ofstream out(script);
+    out << "t,stick_x,stick_y,keys\n0,0,0,\n"
+        << start << ",1,0,\n" << start + 8 << ",-1,0,\n" << start + 12 << ",0,0,\n";
+  }
+  FightOptions o;
+  o.level = Asset("levels/solo.json");
+  o.input = script;
+  o.maxSeconds = start + 18;
+  MotionSummary summary = Summarize(RunAndMeasure(o, "solo_from_" + std::to_string(start)));
+  std::filesystem::remove(script);
+  return summary;
+}
+
+// Walking backward, each foot leaves the floor at every step (the toe used to
+// pitch down with the shin and stay on the floor: 2-4 cm).
+TEST(MotionCriteria, WalkingBackwardLiftsEachFootAtEveryStep) {
+  for (double start : {2.0, 1.5, 2.45, 2.87}) {
+    const MotionSummary solo = start == 2.0 ? SoloWalk() : SoloWalkStartingAt(start);
+    ASSERT_GT(solo.backwardSeconds, 3.0) << "walk from " << start << " s";
+    for (int foot = 0; foot < 2; ++foot)
+      EXPECT_GE(solo.backwardMinLift[foot], 0.05f) << (foot ? "left" : "right") << ", walk from " << start << " s";
+    EXPECT_LT(std::fabs(solo.backwardMaxLeanDeg), 15.0f) << "walk from " << start << " s";
+  }
+}
+
 TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GE(arena.traces, 20);
