@@ -551,6 +551,7 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
   }
 
   // Stretch of joints, limits, floor penetration: over the whole trace.
+  std::vector<char> limitMeasured(tr.frames.size(), 0), pastLimit(tr.frames.size(), 0);
   for (size_t ji = 0; ji < tr.joints.size(); ++ji) {
     const TracedJoint& j = tr.joints[ji];
     if (std::find(own.begin(), own.end(), j.body) == own.end() || j.connected < 0) continue;
@@ -563,7 +564,8 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
     // out: only a joint going farther out than that counts.
     float excused[3] = {0, 0, 0};
     bool wasLimited[3] = {j.angularMotion[0] == 1, j.angularMotion[1] == 1, j.angularMotion[2] == 1};
-    for (const auto& f : tr.frames) {
+    for (size_t fk = 0; fk < tr.frames.size(); ++fk) {
+      const auto& f = tr.frames[fk];
       const TracedPose& b = f.bodies[size_t(j.body)];
       const TracedPose& a = f.bodies[size_t(j.connected)];
       if (!a.present || !b.present) continue;
@@ -606,6 +608,8 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
         wasLimited[i] = true;
         const float excess = past - excused[i];
         excused[i] = std::max(0.0f, std::min(excused[i], past));
+        limitMeasured[fk] = 1;
+        if (excess > st.limitToleranceDeg) pastLimit[fk] = 1;
         if (excess > out.limitExcessDeg) {
           out.limitExcessDeg = excess;
           out.limitJoint = name + (i == 0 ? " twist" : (i == 1 ? " swing Y" : " swing Z"));
@@ -613,6 +617,9 @@ void MeasureFighter(const PoseTrace& tr, int fi, const MotionSettings& st, Fight
       }
     }
   }
+  out.limitToleranceDeg = st.limitToleranceDeg;
+  out.limitFrames = int(std::count(limitMeasured.begin(), limitMeasured.end(), 1));
+  out.framesPastLimit = int(std::count(pastLimit.begin(), pastLimit.end(), 1));
   out.deepFrom = st.deepPenetration;
   for (const auto& f : tr.frames) {
     float deepest = 0;
@@ -751,6 +758,9 @@ MotionSummary Summarize(const std::vector<MotionFigures>& all) {
         s.limitExcessDeg = f.limitExcessDeg;
         s.limitJoint = f.limitJoint;
       }
+      s.limitToleranceDeg = f.limitToleranceDeg;
+      s.limitFrames += f.limitFrames;
+      s.framesPastLimit += f.framesPastLimit;
       if (f.winner) {
         s.winners++;
         s.winnerMaxDrift = std::max(s.winnerMaxDrift, f.winner->drift);
@@ -828,6 +838,8 @@ std::string MotionFiguresJson(const MotionFigures& m) {
     fj["deep_penetration_frames"] = f.deepFrames;
     fj["limit_excess_deg"] = R(f.limitExcessDeg, 100);
     fj["limit_joint"] = f.limitJoint;
+    fj["limit_frames"] = f.limitFrames;
+    fj["frames_past_limit"] = f.framesPastLimit;
     if (f.winner)
       fj["winner"] = {{"observed_seconds", R(f.winner->observedSeconds)},
                       {"drift_m", R(f.winner->drift)},
@@ -872,6 +884,9 @@ std::string MotionSummaryJson(const MotionSummary& s) {
   j["deep_penetration_frames"] = s.deepFrames;
   j["limit_excess_deg"] = R(s.limitExcessDeg, 100);
   j["limit_joint"] = s.limitJoint;
+  j["limit_frames"] = s.limitFrames;
+  j["frames_past_limit"] = s.framesPastLimit;
+  j["limit_tolerance_deg"] = R(s.limitToleranceDeg, 100);
   j["winners"] = {{"count", s.winners},
                   {"max_drift_m", R(s.winnerMaxDrift)},
                   {"max_pelvis_m", R(s.winnerMaxPelvis)},
@@ -914,6 +929,9 @@ std::string MotionSummaryText(const MotionSummary& s) {
      << cm(s.deepFrom) << "\n";
   os << "  past a joint limit:           " << Fixed(s.limitExcessDeg, 1) << " deg"
      << (s.limitJoint.empty() ? "" : " (" + s.limitJoint + ")") << "\n";
+  if (s.limitFrames > 0)
+    os << "    more than " << Fixed(s.limitToleranceDeg, 1) << " deg past: " << s.framesPastLimit << " of "
+       << s.limitFrames << " frames (" << Fixed(100.0 * s.PastLimitFraction(), 2) << " %)\n";
   if (s.winners > 0)
     os << "  winner after the fight (" << s.winners << "):   moves " << cm(s.winnerMaxDrift) << " from where it stood, pelvis up to "
        << Fixed(s.winnerMaxPelvis, 2) << " m, watched at least " << Fixed(s.winnerShortestObserved, 1) << " s\n"

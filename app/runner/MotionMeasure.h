@@ -107,6 +107,7 @@ struct MotionSettings {
   double winnerSeconds = 10.0;   // the winner is watched this long after the fight
   double winnerRestWindow = 0.25;  // its pelvis's speed is taken over this long
   float deepPenetration = 0.02f;   // frames with a collider deeper than this below the floor are counted
+  float limitToleranceDeg = 5.0f;  // a joint farther than this past a limit counts as past it
 };
 
 struct GaitFigures {
@@ -162,6 +163,9 @@ struct FighterFigures {
   float deepFrom = 0;       // that depth
   float limitExcessDeg = 0; // largest angle past a joint limit
   std::string limitJoint;
+  float limitToleranceDeg = 0;  // the settings' limitToleranceDeg
+  int limitFrames = 0;          // frames with a limited joint measured
+  int framesPastLimit = 0;      // of them, frames with a joint more than limitToleranceDeg past
   std::optional<WinnerFigures> winner;
 };
 
@@ -194,6 +198,8 @@ struct MotionSummary {
   int deepFrames = 0;  // summed over the fighters
   float deepFrom = 0;
   std::string limitJoint, stretchJoint;
+  float limitToleranceDeg = 0;
+  int limitFrames = 0, framesPastLimit = 0;
   int winners = 0;
   float winnerMaxDrift = 0, winnerMaxPelvis = 0;
   double winnerShortestObserved = 0;
@@ -207,6 +213,7 @@ struct MotionSummary {
   float winnerMaxDriftAfterRest = 0;
   float GotUpFraction() const { return knockDowns ? float(gotUpInTime) / float(knockDowns) : 1.0f; }
   float LyingFraction() const { return livingSeconds > 0 ? float(lyingSeconds / livingSeconds) : 0.0f; }
+  float PastLimitFraction() const { return limitFrames ? float(framesPastLimit) / float(limitFrames) : 0.0f; }
 };
 
 MotionSummary Summarize(const std::vector<MotionFigures>& all);

@@ -264,6 +264,32 @@ TEST(MotionMeasure, HandStretchAndJointLimitExcess) {
   EXPECT_NEAR(f.limitExcessDeg, 20.0f, 0.1f);
   EXPECT_EQ(f.limitJoint, "F/RightHand twist");
   EXPECT_NEAR(f.handStretch, 0.03f, 1e-4f);
+  EXPECT_EQ(f.limitFrames, 3);
+  EXPECT_EQ(f.framesPastLimit, 1);
+}
+
+// Frames with a joint more than the tolerance past a limit, over the fighter's
+// frames: 3 and 7 degrees past in one trace, 20 in another; the summary adds them up.
+TEST(MotionMeasure, FramesPastALimitAreCountedOverAllTraces) {
+  std::vector<MotionFigures> all;
+  for (const std::vector<float>& twists : {std::vector<float>{0, 8, 12, 0}, std::vector<float>{25, 0}}) {
+    TraceText trace;
+    for (float twist : twists) {
+      Pose p;
+      p.handQ = AngleAxis(twist, {1, 0, 0});
+      trace.Add(p);
+    }
+    all.push_back(trace.Measure());
+  }
+  EXPECT_EQ(all[0].fighters.at(0).framesPastLimit, 1);
+  const MotionSummary s = Summarize(all);
+  EXPECT_EQ(s.limitFrames, 6);
+  EXPECT_EQ(s.framesPastLimit, 2);
+  EXPECT_NE(MotionSummaryText(s).find("    more than 5.0 deg past: 2 of 6 frames (33.33 %)\n"), std::string::npos)
+      << MotionSummaryText(s);
+  const json j = json::parse(MotionSummaryJson(s));
+  EXPECT_EQ(j["frames_past_limit"], 2);
+  EXPECT_EQ(j["limit_frames"], 6);
 }
 
 // The game frees a joint's twist (a strike), turns it past its limit and limits
@@ -282,6 +308,7 @@ TEST(MotionMeasure, AJointLimitedAgainOutsideItsRangeCountsOnlyGoingFartherOut) 
   const FighterFigures f = trace.Measure().fighters.at(0);
   EXPECT_NEAR(f.limitExcessDeg, 10.0f, 0.1f);  // 35 past after coming back to 25
   EXPECT_EQ(f.limitJoint, "F/RightHand twist");
+  EXPECT_EQ(f.framesPastLimit, 1);  // only the frame going farther out
 }
 
 TEST(MotionMeasure, FloorPenetrationOfTheDeepestCorner) {
