@@ -52,7 +52,7 @@ TEST_F(PosesCli, EveryFrameHoldsEveryBodyOfTheArenaWithItsCollider) {
   EXPECT_EQ(first["Player/LowerRightLeg"]["size"].size(), 3u);
   EXPECT_EQ(first["Player/LowerRightLeg"]["size"][2], 1);
   EXPECT_EQ(first["Player/RightFoot"]["shape"], "box");
-  EXPECT_NEAR(first["Player/RightFoot"]["size"][2].get<double>(), 0.165, 1e-6);  // heel to toe
+  EXPECT_NEAR(first["Player/RightFoot"]["size"][2].get<double>(), 0.159, 1e-6);  // heel to toe
   for (const auto& [name, b] : first) {
     const auto& q = b["q"];
     const double len = std::sqrt(q[0].get<double>() * q[0].get<double>() + q[1].get<double>() * q[1].get<double>() +

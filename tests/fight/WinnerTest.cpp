@@ -173,7 +173,7 @@ float TrunkLiftAfterAPinnedKick(bool holdStill) {
 
 TEST(FightOver, AWinnerWithItsTrunkPinnedByAKickIsLetGo) {
   // Let go, the push lifts it a few centimetres (how far depends on the legs
-  // it stands on: 2.9 cm on the walking legs of now).
+  // it stands on: about 3 cm on the shipped fighter; pinned, nothing).
   EXPECT_GT(TrunkLiftAfterAPinnedKick(true), 0.01f);
   // Left as the rules leave it, the trunk does not move at all.
   EXPECT_LT(TrunkLiftAfterAPinnedKick(false), 0.001f);
