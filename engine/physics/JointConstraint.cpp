@@ -212,6 +212,7 @@ void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstr
   setConstraintRowSolverGeneric(&ResolveRow);
 #endif
   btSequentialImpulseConstraintSolver::convertJoints(constraints, numConstraints, infoGlobal);
+  limitRows_.resizeNoInitialize(0);  // keeps its storage: no allocation per substep
   // Bullet has set each row up as  dLambda = D (b - J v) - cfm lambda  with
   // D = 1 / K. A soft row of softness gamma needs D' = 1 / (K + gamma) and
   // cfm = gamma D' (the form that converges for any gamma); rescale it here.
@@ -226,6 +227,7 @@ void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstr
     }
     const int index = row++;
     if (!owner || owner->getUserConstraintType() != JointConstraint::kUserType) continue;
+    if (static_cast<const JointConstraint*>(owner)->rowIsLimit(index)) limitRows_.push_back(i);
     const btScalar gamma = static_cast<const JointConstraint*>(owner)->rowSoftness(index);
     if (gamma <= 0 || c.m_jacDiagABInv <= 0) continue;
     const btScalar d = c.m_jacDiagABInv;
@@ -318,6 +320,18 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
   residual += btSequentialImpulseConstraintSolver::solveSingleIteration(
       iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
   tTree = nullptr;
+  // The limit rows once more after the contacts: they are few, and without the
+  // last word a limit gave way to the drives, contacts and heavy neighbours
+  // solved after it (steady 5-10 degrees past the ends of knees and feet under
+  // load). The tree solve takes its limits in its block instead.
+  if (!tree) {
+    for (int k = 0; k < limitRows_.size(); ++k) {
+      btSolverConstraint& c = m_tmpSolverNonContactConstraintPool[limitRows_[k]];
+      const btScalar r = m_resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[c.m_solverBodyIdA],
+                                                             m_tmpSolverBodyPool[c.m_solverBodyIdB], c);
+      residual = btMax(residual, r * r);
+    }
+  }
   return residual;
 }
 
@@ -416,6 +430,11 @@ void JointConstraint::buildRows(btScalar h) {
   btQuaternion q;
   (basisA.transposeTimes(basisB)).getRotation(q);
   if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+  // The drives before the locked and limited axes: the solver goes through a
+  // joint's rows in order, and a stiff drive solved after a limit it pulls
+  // against (a knee or a foot driven into its end) undid most of the limit's
+  // correction in every iteration.
+  if (driveX || driveYZ) addDriveRows(q, basisB, h);
 
   if (anyAngular) {
     // Angular limits: twist about X (seen on B), swings about A's Y and Z. A
@@ -461,7 +480,6 @@ void JointConstraint::buildRows(btScalar h) {
     }
   }
 
-  if (driveX || driveYZ) addDriveRows(q, basisB, h);
 }
 
 bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {

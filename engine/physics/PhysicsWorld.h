@@ -47,12 +47,13 @@ class World {
   void SetSolverIterations(int n);
   JointSolver jointSolver() const;
   void SetJointSolver(JointSolver solver);
-  // Limit projection (off by default): after each solver step, joints past an
+  // Limit projection (on by default): after each solver step, joints past an
   // angular limit are turned back about their anchor (positions only, at most
   // 0.05 rad per axis and step, to within 0.02 rad), and limit rows look ahead
   // by the joint's turning rate. Holds limbs within a few degrees of their
   // ranges under loads and blows that carry them 10-70 degrees past with the
-  // velocity rows alone; bench/README.md has what it does to the fights.
+  // velocity rows alone; bench/README.md has what it does to the fights. Off
+  // leaves the limits to the velocity rows alone.
   bool limitProjection() const;
   void SetLimitProjection(bool on);
 

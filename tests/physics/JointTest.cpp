@@ -278,5 +278,55 @@ TEST(ConfigurableJoint, LimitProjectionHoldsALoadDownAChain) {
   EXPECT_LE(worst, 5.0f);
 }
 
+// A chain held out from a wall, as a leg under a body's weight: each joint's
+// drive pulls it farther down than its limit allows (a knee or a foot driven
+// into its end), and a weight hangs at the tip. The limit must hold each joint
+// within 5 degrees of its end at every step, however stiff the drive (a drive
+// solved after the limit it pulls against carried the joints 30-60 degrees
+// past).
+struct DrivenChainCase {
+  float spring, damper, tipMass;
+};
+
+float WorstPastALimitOfADrivenChain(const DrivenChainCase& c) {
+  World w;
+  std::vector<Body*> links;
+  const int n = 4;
+  for (int i = 0; i < n; ++i) {
+    const bool tip = i == n - 1;
+    links.push_back(AddBox(w, {0.2f + 0.4f * i, 1, 0}, tip ? c.tipMass : 3.0f, {0.2f, 0.05f, 0.05f}));
+    JointSettings s;
+    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+    s.angularXMotion = s.angularYMotion = JointMotion::Locked;
+    s.angularZMotion = JointMotion::Limited;
+    s.angularZLimit = 5;
+    s.angularYZDrive = {c.spring, c.damper};
+    s.targetRotation = glm::angleAxis(glm::radians(40.0f), Vector3(0, 0, 1));  // 40 degrees down, past the 5
+    JointFrameDesc f;
+    f.connectedBody = i > 0 ? links[size_t(i - 1)] : nullptr;
+    f.anchor = {-0.2f, 0, 0};
+    w.CreateJoint(links.back(), f, s);
+  }
+  float worst = 0;
+  for (int step = 0; step < 150; ++step) {
+    w.Step(kStep);
+    for (int i = 0; i < n; ++i) {
+      const Quaternion parent = i > 0 ? links[size_t(i - 1)]->rotation() : IdentityQuat();
+      Quaternion rel = Inverse(parent) * links[size_t(i)]->rotation();
+      if (rel.w < 0) rel = -rel;
+      const float bend = std::fabs(2 * std::asin(std::clamp(rel.z, -1.0f, 1.0f))) * math::kRad2Deg;
+      worst = std::max(worst, bend - 5);
+    }
+  }
+  return worst;
+}
+
+TEST(ConfigurableJoint, ADriveAndALoadPressingAJointIntoItsLimitDoNotCarryItPast) {
+  // A knee's and a foot's drive, the trunk's stiffer one, an elbow's with a forearm at the tip.
+  const DrivenChainCase cases[] = {{1000, 30, 3}, {1000, 30, 10}, {600, 40, 3}, {5000, 50, 3}, {800, 50, 1.2f}};
+  for (const DrivenChainCase& c : cases)
+    EXPECT_LE(WorstPastALimitOfADrivenChain(c), 5.0f) << "spring " << c.spring << ", tip " << c.tipMass << " kg";
+}
+
 }  // namespace
 }  // namespace rb::physics

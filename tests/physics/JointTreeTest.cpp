@@ -72,6 +72,7 @@ TEST(JointTree, AHangingChainHoldsItsJointsWithOneIteration) {
     for (int k = 0; k < 2; ++k) {
       World w;
       w.SetJointSolver(k == 0 ? JointSolver::Tree : JointSolver::Iterative);
+    w.SetLimitProjection(false);  // the velocity rows alone, as the tree solve has them
       w.SetSubsteps(c.substeps);
       w.SetSolverIterations(1);
       Chain chain = BuildChain(w, 8, c.sideways);
@@ -116,6 +117,7 @@ TEST(JointTree, TheRagdollStandsAShoveAtTwoSubstepsWithItsFeetInTheBlock) {
   for (int k = 0; k < 2; ++k) {
     World w;
     w.SetJointSolver(k == 0 ? JointSolver::Tree : JointSolver::Iterative);
+    w.SetLimitProjection(false);  // the velocity rows alone, as the tree solve has them
     w.SetSubsteps(2);
     w.SetSolverIterations(4);
     testing::AddGround(w);
@@ -166,13 +168,15 @@ TEST(JointTree, ADriveAtItsForceCapGivesWay) {
 
 TEST(JointTree, ALimitCorrectionLeavesNoSpeedInTheBody) {
   // A twist limited to -60..170 degrees, carried 30 degrees past its top with no
-  // gravity: the row-by-row solve corrects the error through the velocity and
-  // the body keeps that speed (it sweeps on through its range); the tree solve's
-  // position pass moves it back and leaves it nearly still.
+  // gravity: the row-by-row velocity rows correct the error through the
+  // velocity and the body keeps that speed (it sweeps on through its range); the
+  // tree solve's position pass moves it back and leaves it nearly still. (The
+  // world's limit projection, which does the same for either solve, is off.)
   float speed[2] = {0, 0}, twist[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
     World w;
     w.SetJointSolver(k == 0 ? JointSolver::Tree : JointSolver::Iterative);
+    w.SetLimitProjection(false);  // the velocity rows alone, as the tree solve has them
     Body* b = testing::CarryPastATwistLimit(w);
     for (int i = 0; i < 25; ++i) w.Step(kStep);
     speed[k] = glm::length(b->angularVelocity());

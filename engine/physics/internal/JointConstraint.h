@@ -40,6 +40,7 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
   bool treeSolve_ = false;
   btSingleConstraintRowSolver contactRow_ = nullptr;  // Bullet's one-sided row function
   JointTreeSolver tree_;
+  btAlignedObjectArray<int> limitRows_;  // indices of the joints' limit rows in the non-contact pool
 };
 
 // One configurable joint as a single Bullet constraint: hard rows for locked and
@@ -57,6 +58,12 @@ class JointConstraint : public btTypedConstraint {
   btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
   // The position correction in a hard row's target (its bias velocity).
   btScalar rowBias(int row) const { return row < rowCount_ && rows_[row].gamma == 0 ? rows_[row].rhs : 0; }
+  // Whether a row of the last getInfo1 bounds a limited axis (one-sided, hard).
+  bool rowIsLimit(int row) const {
+    if (row >= rowCount_) return false;
+    const Row& r = rows_[row];
+    return r.gamma == 0 && ((r.lo == 0 && r.hi == SIMD_INFINITY) || (r.lo == -SIMD_INFINITY && r.hi == 0));
+  }
   // Whether a row of the last getInfo1 belongs in a direct solve: a locked axis,
   // a drive, or a limit already passed (a limit row ahead of its limit only
   // bounds the approach and is left to the iterations).

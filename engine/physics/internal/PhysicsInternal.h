@@ -111,7 +111,7 @@ struct WorldState {
   // World::SetLimitProjection: joints past their angular limits are turned back
   // after each solver step (positions only, at most kProjectionStep radians per
   // axis) to within kProjectionTolerance.
-  bool limitProjection = false;
+  bool limitProjection = true;
   static constexpr btScalar kProjectionTolerance = 0.02f;
   static constexpr btScalar kProjectionStep = 0.05f;
   int nextOrder = 0;
