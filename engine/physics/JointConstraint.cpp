@@ -242,6 +242,9 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
                                                      btPersistentManifold** manifolds, int numManifolds,
                                                      btTypedConstraint** constraints, int numConstraints,
                                                      const btContactSolverInfo& infoGlobal, btIDebugDraw* debugDrawer) {
+  // Bullet skips the joints' set-up for a group without rows: no limit rows of
+  // an earlier group may be left.
+  limitRows_.resizeNoInitialize(0);
   const btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
       bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
   RescaleFrozenContacts(m_tmpSolverContactConstraintPool);
