@@ -184,6 +184,17 @@ TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {
   }
 }
 
+// Joints hold their limits in the fights: a joint more than 5 degrees past an
+// end (a knee bent backward, a foot turned over, an elbow past straight) shows
+// in fewer than 1 % of the fighters' frames (about 0.1 %, mostly arms struck by
+// the other fighter's blows; with the limits giving way under the drives and
+// the load it was 3 %).
+TEST(MotionCriteria, ArenaJointsRarelyGoPastTheirLimits) {
+  const MotionSummary& arena = ArenaFights();
+  ASSERT_GT(arena.limitFrames, 10000);
+  EXPECT_LT(arena.PastLimitFraction(), 0.01f) << arena.framesPastLimit << " of " << arena.limitFrames << " frames";
+}
+
 TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {
   const MotionSummary& arena = ArenaFights();
   // A living fighter knocked down is on its feet again within 3 s (about 40
