@@ -89,8 +89,9 @@ TEST(Weapon, TheThrowKeyLetsTheBatFlyAndItHitsTheEnemyOnEachNewCollision) {
   s.driver.stick = {1, 0};
   for (int i = 0; i < 600 && !hand->attached; ++i) s.engine().RunFrame();
   ASSERT_TRUE(hand->attached);
-  // Thrown from close in, so the spinning bat meets the trunk and the head in turn.
-  while (PelvisPosition(*e).z - PelvisPosition(*p).z > 1.0f && s.time() < 10) s.Run(0.05);
+  // Thrown from close in (0.8 m: from 1 m the swing may fly it over the head), so the
+  // spinning bat meets the trunk and the head in turn.
+  while (PelvisPosition(*e).z - PelvisPosition(*p).z > 0.8f && s.time() < 10) s.Run(0.05);
   s.driver.stick = {0, 0};
 
   s.driver.held = {KeyCode::T};
