@@ -241,76 +241,39 @@ TEST(ConfigurableJoint, ElbowStruckHardStaysWithinItsLimit) {
     }
 }
 
-// A horizontal chain of light links with a heavier weight at its tip, held out
-// from a wall only by limits (each joint bends at most 5 degrees down). With the
-// limit projection on, the weight's load must not bend any joint more than 5
-// degrees past its limit at any step (the velocity rows alone give about 7).
-TEST(ConfigurableJoint, LimitProjectionHoldsALoadDownAChain) {
-  const float tipMass = 2.0f;
-  World w;
-  w.SetLimitProjection(true);
-  std::vector<Body*> links;
-  const int n = 5;
-  for (int i = 0; i < n; ++i) {
-    const bool tip = i == n - 1;
-    links.push_back(AddBox(w, {0.15f + 0.3f * i, 1, 0}, tip ? tipMass : 1.0f, {0.15f, 0.04f, 0.04f}));
-    JointSettings s;
-    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
-    s.angularXMotion = s.angularYMotion = JointMotion::Locked;
-    s.angularZMotion = JointMotion::Limited;
-    s.angularZLimit = 5;
-    JointFrameDesc f;
-    f.connectedBody = i > 0 ? links[size_t(i - 1)] : nullptr;
-    f.anchor = {-0.15f, 0, 0};
-    w.CreateJoint(links.back(), f, s);
-  }
-  float worst = 0;
-  for (int step = 0; step < 100; ++step) {
-    w.Step(kStep);
-    for (int i = 0; i < n; ++i) {
-      const Quaternion parent = i > 0 ? links[size_t(i - 1)]->rotation() : IdentityQuat();
-      Quaternion rel = Inverse(parent) * links[size_t(i)]->rotation();
-      if (rel.w < 0) rel = -rel;
-      const float bend = std::fabs(2 * std::asin(std::clamp(rel.z, -1.0f, 1.0f))) * math::kRad2Deg;
-      worst = std::max(worst, bend - 5);
-    }
-  }
-  EXPECT_LE(worst, 5.0f);
-}
-
-// A chain held out from a wall, as a leg under a body's weight: each joint's
-// drive pulls it farther down than its limit allows (a knee or a foot driven
-// into its end), and a weight hangs at the tip. The limit must hold each joint
-// within 5 degrees of its end at every step, however stiff the drive (a drive
-// solved after the limit it pulls against carried the joints 30-60 degrees
-// past).
-struct DrivenChainCase {
-  float spring, damper, tipMass;
+// A horizontal chain of links held out from a wall only by limits (each joint
+// bends at most 5 degrees down), a weight at its tip, each joint's drive (if
+// any) aiming 40 degrees down: the farthest any joint bends past its limit over
+// `steps` steps.
+struct LimitedChain {
+  int links;
+  float halfLength, linkMass, tipMass;
+  JointDrive drive;
 };
 
-float WorstPastALimitOfADrivenChain(const DrivenChainCase& c) {
+float WorstBendPastTheLimitsOfAChain(const LimitedChain& c, int steps) {
   World w;
   std::vector<Body*> links;
-  const int n = 4;
-  for (int i = 0; i < n; ++i) {
-    const bool tip = i == n - 1;
-    links.push_back(AddBox(w, {0.2f + 0.4f * i, 1, 0}, tip ? c.tipMass : 3.0f, {0.2f, 0.05f, 0.05f}));
+  for (int i = 0; i < c.links; ++i) {
+    const bool tip = i == c.links - 1;
+    links.push_back(AddBox(w, {c.halfLength * (1 + 2 * i), 1, 0}, tip ? c.tipMass : c.linkMass,
+                           {c.halfLength, 0.04f, 0.04f}));
     JointSettings s;
     s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
     s.angularXMotion = s.angularYMotion = JointMotion::Locked;
     s.angularZMotion = JointMotion::Limited;
     s.angularZLimit = 5;
-    s.angularYZDrive = {c.spring, c.damper};
-    s.targetRotation = glm::angleAxis(glm::radians(40.0f), Vector3(0, 0, 1));  // 40 degrees down, past the 5
+    s.angularYZDrive = c.drive;
+    s.targetRotation = glm::angleAxis(glm::radians(40.0f), Vector3(0, 0, 1));  // past the 5 degrees
     JointFrameDesc f;
     f.connectedBody = i > 0 ? links[size_t(i - 1)] : nullptr;
-    f.anchor = {-0.2f, 0, 0};
+    f.anchor = {-c.halfLength, 0, 0};
     w.CreateJoint(links.back(), f, s);
   }
   float worst = 0;
-  for (int step = 0; step < 150; ++step) {
+  for (int step = 0; step < steps; ++step) {
     w.Step(kStep);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < c.links; ++i) {
       const Quaternion parent = i > 0 ? links[size_t(i - 1)]->rotation() : IdentityQuat();
       Quaternion rel = Inverse(parent) * links[size_t(i)]->rotation();
       if (rel.w < 0) rel = -rel;
@@ -321,11 +284,27 @@ float WorstPastALimitOfADrivenChain(const DrivenChainCase& c) {
   return worst;
 }
 
+// Light links, a heavier weight at the tip and no drives: the weight's load
+// must not bend any joint more than 5 degrees past its limit at any step (2
+// degrees; 3 with the limit projection off, 7 when the limit rows had no pass
+// of their own after the contacts).
+TEST(ConfigurableJoint, LimitProjectionHoldsALoadDownAChain) {
+  EXPECT_LE(WorstBendPastTheLimitsOfAChain({5, 0.15f, 1.0f, 2.0f, {}}, 100), 5.0f);
+}
+
+// The same as a leg under a body's weight: each joint's drive pulls it farther
+// than its limit allows (a knee or a foot driven into its end). The limit must
+// hold each joint within 5 degrees of its end at every step, however stiff the
+// drive (a drive solved after the limit it pulls against carried the joints
+// 30-60 degrees past).
 TEST(ConfigurableJoint, ADriveAndALoadPressingAJointIntoItsLimitDoNotCarryItPast) {
   // A knee's and a foot's drive, the trunk's stiffer one, an elbow's with a forearm at the tip.
-  const DrivenChainCase cases[] = {{1000, 30, 3}, {1000, 30, 10}, {600, 40, 3}, {5000, 50, 3}, {800, 50, 1.2f}};
-  for (const DrivenChainCase& c : cases)
-    EXPECT_LE(WorstPastALimitOfADrivenChain(c), 5.0f) << "spring " << c.spring << ", tip " << c.tipMass << " kg";
+  const struct {
+    float spring, damper, tipMass;
+  } cases[] = {{1000, 30, 3}, {1000, 30, 10}, {600, 40, 3}, {5000, 50, 3}, {800, 50, 1.2f}};
+  for (const auto& c : cases)
+    EXPECT_LE(WorstBendPastTheLimitsOfAChain({4, 0.2f, 3.0f, c.tipMass, {c.spring, c.damper}}, 150), 5.0f)
+        << "spring " << c.spring << ", tip " << c.tipMass << " kg";
 }
 
 }  // namespace
