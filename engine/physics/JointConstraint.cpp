@@ -482,7 +482,6 @@ void JointConstraint::buildRows(btScalar h) {
       }
     }
   }
-
 }
 
 bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
