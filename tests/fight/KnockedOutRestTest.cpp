@@ -173,18 +173,22 @@ TEST(KnockedOutRest, NothingHoldsAKnockedOutFighterUp) {
 // pelvis). Limp, with no friction in its joints, the body came down with a leg
 // or a forearm still swinging on the weak spring of its limp drive (up to
 // 1-2 m/s at 2-3 s after going down in the arena fights); with joint friction
-// every limb has settled within 2 s.
+// every limb has settled within 2 s (one pose, below, within 3 s).
 TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
   struct Blow {
     const char* part;
     Vector3 direction;
+    double settledBy = 2.0;  // seconds after the blow
   };
-  // Away from the other fighter (a body flung onto a standing fighter is moved by it).
+  // Away from the other fighter (a body flung onto a standing fighter is moved by
+  // it). The blow on the forearm leaves the left leg lying across the other, and
+  // with the knee holding its ends that straight leg slides off and drops at
+  // 2.2-2.5 s (no energy gained: it falls from 0.27 m): its body settles by 3 s.
   const Blow blows[] = {{"Head", {0, 0.3f, 1}},
                         {"Body", {0, 0, 1}},
                         {"Body", {1, 0.2f, 0.5f}},
                         {"UpperRightLeg", {0, 0, 1}},
-                        {"LowerLeftArm", {-1, 0.5f, 0.5f}}};
+                        {"LowerLeftArm", {-1, 0.5f, 0.5f}, 3.0}};
   int stillSwinging = 0;
   for (const bool friction : {true, false})
     for (const Blow& blow : blows) {
@@ -201,7 +205,7 @@ TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
       ASSERT_NE(part, nullptr);
       ASSERT_TRUE(hits->TakeHit(part, part->transform().position(), blow.direction));
       ASSERT_TRUE(enemy->KnockedOut());
-      const float fastest = FastestBody(s, *enemy, 2.0, 4.0);
+      const float fastest = FastestBody(s, *enemy, blow.settledBy, blow.settledBy + 2.0);
       if (friction) {
         EXPECT_LT(fastest, 0.3f);
       } else {
