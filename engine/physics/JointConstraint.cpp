@@ -227,7 +227,8 @@ void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstr
     }
     const int index = row++;
     if (!owner || owner->getUserConstraintType() != JointConstraint::kUserType) continue;
-    if (static_cast<const JointConstraint*>(owner)->rowIsLimit(index)) limitRows_.push_back(i);
+    const auto* joint = static_cast<const JointConstraint*>(owner);
+    if (joint->rowIsLimit(index) && !joint->pressedOnStill()) limitRows_.push_back(i);
     const btScalar gamma = static_cast<const JointConstraint*>(owner)->rowSoftness(index);
     if (gamma <= 0 || c.m_jacDiagABInv <= 0) continue;
     const btScalar d = c.m_jacDiagABInv;
@@ -482,6 +483,10 @@ void JointConstraint::buildRows(btScalar h) {
       }
     }
   }
+}
+
+bool JointConstraint::pressedOnStill() const {
+  return joint_.body->state().grounded || (joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded);
 }
 
 bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {

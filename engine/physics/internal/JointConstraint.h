@@ -58,6 +58,9 @@ class JointConstraint : public btTypedConstraint {
   btScalar rowSoftness(int row) const { return row < rowCount_ ? rows_[row].gamma : 0; }
   // The position correction in a hard row's target (its bias velocity).
   btScalar rowBias(int row) const { return row < rowCount_ && rows_[row].gamma == 0 ? rows_[row].rhs : 0; }
+  // Whether either side was pressed on something still (the floor) after the
+  // last solver step (known while the limit projection is on).
+  bool pressedOnStill() const;
   // Whether a row of the last getInfo1 bounds a limited axis (one-sided, hard).
   bool rowIsLimit(int row) const {
     if (row >= rowCount_) return false;
