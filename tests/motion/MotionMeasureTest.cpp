@@ -174,6 +174,16 @@ TEST(MotionMeasure, KnockOutRestAndKnockDownGetUpTimes) {
   EXPECT_NEAR(f.lyingSeconds, 2.0, 0.05);  // dead time is not living time
 }
 
+// A fighter lying flat: one frame alive, then knocked out (dead) from the next frame on.
+Pose KnockOut(TraceText& trace) {
+  Pose ko;
+  ko.pelvis.y = 0.15f;
+  ko.body = {0, 0.15f, 0.4f};
+  trace.Add(ko);
+  ko.dead = true;
+  return ko;
+}
+
 // Whether a knock-out came to rest within 2 s, counted over fights: a body
 // still moving past 2 s is a miss, and a trace that ends before 2 s cannot
 // tell either way.
@@ -190,11 +200,7 @@ TEST(MotionMeasure, KnockOutsAtRestWithinTwoSecondsAreCountedAndShown) {
   std::vector<MotionFigures> all;
   for (const Case& c : cases) {
     TraceText trace;
-    Pose ko;
-    ko.pelvis.y = 0.15f;
-    ko.body = {0, 0.15f, 0.4f};
-    trace.Add(ko);
-    ko.dead = true;
+    Pose ko = KnockOut(trace);
     for (int i = 0; i < c.watchedFrames; ++i) {
       if (i < c.swingFrames) ko.hand.z = 0.3f * std::sin(float(i) * 0.5f);
       trace.Add(ko);
@@ -226,11 +232,7 @@ TEST(MotionMeasure, AKnockedOutBodyCreepingInPhysicsStepsIsMeasuredAtItsTrueSpee
   };
   for (const Case& c : {Case{0.27f, true}, Case{0.33f, false}}) {
     TraceText trace;
-    Pose ko;
-    ko.pelvis.y = 0.15f;
-    ko.body = {0, 0.15f, 0.4f};
-    trace.Add(ko);
-    ko.dead = true;
+    Pose ko = KnockOut(trace);
     double stepped = 0;  // physics time simulated so far
     for (int i = 1; i <= 300; ++i) {
       const double frameEnd = i / 60.0;
