@@ -30,6 +30,11 @@ bool InsertSorted(std::vector<ShapePair>& pairs, const ShapePair& key) {
 void WorldState::scanContacts() {
   std::vector<ShapePair>& now = touchingNext;
   now.clear();
+  // Room for the pairs of a busy scene from the first step on: the two lists
+  // swap every step, and growing one later, when more parts touch at once than
+  // ever before, would be a heap allocation in the middle of play.
+  constexpr size_t kRoom = 128;
+  if (now.capacity() < kRoom) now.reserve(kRoom);
   for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     BodyState* a = StateOf(m->getBody0());

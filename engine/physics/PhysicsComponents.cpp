@@ -462,6 +462,10 @@ void PhysicsSystem::Deliver() {
       Collider* other = otherRef;
       if (!self || !other) return;  // destroyed by an earlier handler
       Collision c;
+      // The contact list's room is kept between reports (taken out while in use,
+      // so a nested delivery starts with its own).
+      c.contacts = std::move(contactRoom_);
+      c.contacts.clear();
       c.gameObject = other->gameObject();
       c.collider = other;
       c.rigidbody = other->attachedRigidbody();
@@ -479,6 +483,7 @@ void PhysicsSystem::Deliver() {
       // The body's object hears it too, if the first handlers left both sides standing.
       Rigidbody* rb = body;
       if (rb && rb->gameObject() != own && selfRef && otherRef) rb->gameObject()->SendCollisionEnter(c);
+      contactRoom_ = std::move(c.contacts);
     };
     send(refA, refB, e.normal, -e.relativeVelocity);
     send(refB, refA, -e.normal, e.relativeVelocity);

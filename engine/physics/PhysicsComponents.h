@@ -272,6 +272,7 @@ class PhysicsSystem : public SceneSystem {
   std::vector<std::pair<Rigidbody*, Written>> written_;  // bodies in write-back order
   std::vector<physics::ContactEvent> deliverBuffer_;  // Deliver's copy of the events, reused
   std::vector<std::pair<Handle<Collider>, Handle<Collider>>> deliverParties_;  // their colliders, reused
+  std::vector<ContactPoint> contactRoom_;  // a delivered Collision's contact list, reused
 };
 
 }  // namespace rb

@@ -14,6 +14,7 @@
 #include "engine/Input.h"
 #include "engine/Prelude.h"
 #include "engine/StateMachine.h"
+#include "engine/physics/PhysicsComponents.h"
 #include "fighter/RagdollCharacter.h"
 
 namespace {
@@ -62,6 +63,19 @@ TEST(IdleLevelAllocations, NoneOnceWarmedUp) {
     const std::uint64_t n = AllocationsDuring([&] { l.engine.RunFrames(600); });
     EXPECT_EQ(n, 0u) << level << ": heap allocations in 600 frames (10 s) after warm-up";
   }
+}
+
+// Contacts that begin are delivered to the colliders' objects as collisions:
+// at two physics substeps the idle fighters' feet, after a minute or so, keep
+// leaving and touching the floor again (some 750 touches in 200 s), each a delivery.
+TEST(IdleLevelAllocations, NoneForDeliveredCollisions) {
+  IdleLevel l("arena.json");
+  auto* physics = l.engine.scene().FindSystem<PhysicsSystem>();
+  ASSERT_NE(physics, nullptr);
+  physics->world().SetSubsteps(2);
+  l.engine.RunFrames(120);
+  const std::uint64_t n = AllocationsDuring([&] { l.engine.RunFrames(12000); });
+  EXPECT_EQ(n, 0u) << "heap allocations in 12000 frames (200 s) of the idle arena at two substeps";
 }
 
 // One fighter's frame and step routines called directly, in an armed fight.
