@@ -80,6 +80,7 @@ void WorldState::substep(float h) {
   }
   dynamics->stepSimulation(h, 0, h);
   if (limitProjection) projectLimits();
+  liftOutOfStill();
   for (auto& joint : joints) {
     JointState& j = joint->state();
     if (!j.inWorld || !std::isfinite(j.settings.breakForce)) continue;
@@ -110,6 +111,51 @@ void WorldState::projectLimits() {
   for (auto& joint : joints) {
     JointState& j = joint->state();
     if (j.inWorld) j.constraint->projectLimits(kProjectionTolerance, kProjectionStep);
+  }
+}
+
+void WorldState::liftOutOfStill() {
+  // A body turning fast as it lands (a foot slammed down from a kick spins up to
+  // 100 rad/s within the step) ends the step deeper in the floor than its
+  // contact rows allow: they hold the speed of its points along the normal, but
+  // the points move on arcs, and whole corners had no point yet. Such a body is
+  // lifted back out along the contact normal, its velocity left as it is (the
+  // next step's contacts see it at rest on the surface). The still body's
+  // surface is taken as the plane through its contact point; the moving body's
+  // deepest point is its shape's support point against the normal.
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const bool still0 = m->getBody0()->isStaticOrKinematicObject(), still1 = m->getBody1()->isStaticOrKinematicObject();
+    if (still0 == still1 || m->getNumContacts() == 0) continue;
+    btRigidBody* moving = btRigidBody::upcast(const_cast<btCollisionObject*>(still0 ? m->getBody1() : m->getBody0()));
+    if (!moving || moving->getInvMass() == 0 || !moving->isActive()) continue;
+    const btManifoldPoint& point = m->getContactPoint(0);
+    const btVector3 normal = still1 ? point.m_normalWorldOnB : -point.m_normalWorldOnB;  // toward the moving body
+    const btVector3 onStill = still1 ? point.m_positionWorldOnB : point.m_positionWorldOnA;
+    const btTransform& t = moving->getCenterOfMassTransform();
+    btScalar deepest = 0;
+    const auto support = [&](const btCollisionShape* shape, const btTransform& world) {
+      if (!shape->isConvex()) return;
+      const btVector3 local = static_cast<const btConvexShape*>(shape)->localGetSupportingVertex(-normal * world.getBasis());
+      deepest = btMin(deepest, normal.dot(world * local - onStill));
+    };
+    const btCollisionShape* shape = moving->getCollisionShape();
+    if (shape->isCompound()) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      const BodyState* state = StateOf(moving);
+      for (int c = 0; c < compound->getNumChildShapes(); ++c) {
+        const ShapeInfo* info = state ? state->shapeAt(c) : nullptr;
+        if (info && info->trigger) continue;  // a trigger shape touches nothing
+        support(compound->getChildShape(c), t * compound->getChildTransform(c));
+      }
+    } else {
+      support(shape, t);
+    }
+    if (deepest >= -kStillDepthAllowed) continue;
+    // Frozen axes stay where they are.
+    btTransform lifted = t;
+    lifted.setOrigin(t.getOrigin() + normal * (-deepest - kStillDepthAllowed) * moving->getLinearFactor());
+    moving->setCenterOfMassTransform(lifted);
   }
 }
 

@@ -142,10 +142,10 @@ TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
 TEST(MotionCriteria, FightersStayOutOfTheFloor) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GE(arena.traces, 20);
-  // 2.5 cm in the fights: with the joints holding their limits, one frame of
-  // the twenty fights (seed 6, a foot coming down from a kick at about 20 m/s)
-  // reaches 2.2 cm; every other frame stays within 2 cm.
-  EXPECT_LE(arena.penetration, 0.025f);
+  // Once 2.2 cm: a foot coming down from a kick at about 20 m/s (seed 6) spun
+  // up to 120 rad/s as it struck and turned a corner into the floor within one
+  // step; bodies are now lifted out after the step (0.5 cm on seeds 1-40).
+  EXPECT_LE(arena.penetration, 0.02f);
   EXPECT_LE(SoloWalk().penetration, 0.02f);
 }
 

@@ -112,5 +112,40 @@ TEST(ContactMassRatio, ABodyPinnedInPlaceTurnsOnTheFloorWithoutDiggingIn) {
   }
 }
 
+struct LeftIn {
+  const char* name;
+  float depth;      // m the box starts in the floor
+  int freeze;       // Freeze flags of the box
+  bool liftedOut;   // whether the step ends with it at most 5 mm in
+};
+
+// A body that a solver step left in the floor (in the fights: a foot spun up to
+// 100 rad/s as it struck, its corners moving on arcs the contact rows do not
+// follow) is out of it after the next step, not eased out over many steps; a
+// body that may not move stays where it is.
+TEST(ContactMassRatio, ABodyLeftInTheFloorIsOutAfterOneStep) {
+  const LeftIn cases[] = {
+      {"3 cm in", 0.03f, Freeze::None, true},
+      {"8 cm in", 0.08f, Freeze::None, true},
+      {"3 cm in, turning frozen", 0.03f, Freeze::Rotation, true},
+      {"3 cm in, held fast", 0.03f, Freeze::All, false},
+  };
+  const Vector3 half(0.05f, 0.04f, 0.08f);
+  for (const LeftIn& c : cases) {
+    World w;
+    w.SetSubsteps(1);
+    AddFloorBox(w);
+    Body* box = AddBox(w, {0, half.y - c.depth, 0}, 1.7f, half);
+    box->SetConstraints(c.freeze);
+    w.Step(0.005f);
+    const float depth = Depth(*box, half);
+    if (c.liftedOut) {
+      EXPECT_LE(depth, 0.0051f) << c.name;
+    } else {
+      EXPECT_NEAR(depth, c.depth, 0.001f) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rb::physics

@@ -114,6 +114,9 @@ struct WorldState {
   bool limitProjection = true;
   static constexpr btScalar kProjectionTolerance = 0.02f;
   static constexpr btScalar kProjectionStep = 0.05f;
+  // How deep a body may stay in a still body after a solver step before it is
+  // lifted out (see liftOutOfStill).
+  static constexpr btScalar kStillDepthAllowed = 0.005f;
   int nextOrder = 0;
 
   // What joints anchored to the world hold on to. Bullet's own fixed body is one
@@ -162,6 +165,7 @@ struct WorldState {
   void substep(float h);
   void scanContacts();
   void projectLimits();
+  void liftOutOfStill();
 };
 
 inline BodyState* StateOf(const btCollisionObject* o) {
