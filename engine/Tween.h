@@ -58,7 +58,8 @@ struct ValueTween::State {
 
 class TweenSystem : public SceneSystem {
  public:
-  explicit TweenSystem(Scene& scene) : scene_(scene) {}
+  // Every scene system is made for its scene; tweens need nothing of it.
+  explicit TweenSystem(Scene&) {}
   void FrameUpdate() override;
   void OnComponentDestroyed(Component& c) override;
   void Add(std::shared_ptr<ValueTween::State> s) { pending_.push_back(std::move(s)); }
@@ -66,7 +67,6 @@ class TweenSystem : public SceneSystem {
   size_t count() const { return tweens_.size() + pending_.size(); }
 
  private:
-  Scene& scene_;
   std::vector<std::shared_ptr<ValueTween::State>> tweens_;
   std::vector<std::shared_ptr<ValueTween::State>> pending_;  // started during an update pass
 };

@@ -77,7 +77,6 @@ class RecordingWriter : public InputDriver {
   RecordedInput current_;
   RecordedInput last_;
   bool first_ = true;
-  float lastSeconds_ = -1;
   long long written_ = 0;
 };
 

@@ -5,13 +5,22 @@
 #include <barrier>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
 #include "app/runner/FightRunner.h"
 
 namespace {
+
+// The report less its wall-clock field, the one figure that differs run to run.
+std::string WithoutWallSeconds(std::string json) {
+  const std::string key = "\"wall_seconds\":";
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+    const size_t end = json.find_first_of(",}", at + key.size());
+    json.erase(at, (end == std::string::npos ? json.size() : end) - at);
+  }
+  return json;
+}
 
 struct Fight {
   const char* level;
@@ -56,7 +65,7 @@ Outcome RunFight(const Fight& fight, const std::filesystem::path& trace, std::ba
       FightSession session(o);
       r = session.Run();
     }
-    out.report = std::regex_replace(FightReportJson(r), std::regex("\"wall_seconds\":[^,}]*"), "");
+    out.report = WithoutWallSeconds(FightReportJson(r));
   } catch (const std::exception& e) {
     out.error = e.what();
   }
