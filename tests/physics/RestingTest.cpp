@@ -9,29 +9,12 @@
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/Prelude.h"
+#include "tests/physics/ShapeTestSupport.h"
 
 namespace rb::physics {
 namespace {
 
 constexpr float kFrame = 1.0f / 50.0f;
-
-// Lowest world height of a sphere or capsule of a body.
-float Lowest(const Body& b, const ShapeDesc& s) {
-  const Vector3 c = b.position() + b.rotation() * s.position;
-  if (s.type == ShapeType::Sphere) return c.y - s.radius;
-  Vector3 axis(0);
-  axis[s.direction] = 1;
-  return c.y - std::fabs((b.rotation() * s.rotation * axis).y) * std::max(0.0f, s.height / 2 - s.radius) - s.radius;
-}
-
-ShapeDesc Round(ShapeType type, float r, float h = 0, Vector3 at = {0, 0, 0}) {
-  ShapeDesc s;
-  s.type = type;
-  s.radius = r;
-  s.height = h;
-  s.position = at;
-  return s;
-}
 
 // Fighter limbs laid flat on the floor (their capsules along Z), as a knocked-out
 // fighter's lie, on a short floor box and on one as long as the levels' (a
@@ -45,10 +28,10 @@ TEST(Resting, LimbsLyingOnTheFloorStayOnItsSurfaceAndStill) {
     float mass;
   };
   const Limb limbs[] = {
-      {"hand sphere", {Round(ShapeType::Sphere, 0.045f)}, 0.4f},
-      {"forearm capsule", {Round(ShapeType::Capsule, 0.04f, 0.26f, {0, 0.175f, 0})}, 1.2f},
-      {"forearm with hand", {Round(ShapeType::Capsule, 0.04f, 0.26f, {0, 0.175f, 0}), Round(ShapeType::Sphere, 0.045f)}, 1.2f},
-      {"thigh capsule", {Round(ShapeType::Capsule, 0.07f, 0.42f)}, 7.0f},
+      {"hand sphere", {Sphere(0.045f)}, 0.4f},
+      {"forearm capsule", {Capsule(0.04f, 0.26f, {0, 0.175f, 0})}, 1.2f},
+      {"forearm with hand", {Capsule(0.04f, 0.26f, {0, 0.175f, 0}), Sphere(0.045f)}, 1.2f},
+      {"thigh capsule", {Capsule(0.07f, 0.42f)}, 7.0f},
   };
   for (float floorLength : {4.0f, 1000.0f})
     for (const Limb& limb : limbs) {
