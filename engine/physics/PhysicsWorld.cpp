@@ -90,8 +90,44 @@ void WorldState::substep(float h) {
       broken.push_back(j.facade);
     }
   }
+  if (supportProbe) probeSupport();
   scanContacts();
   dispatcher->releaseSpeculativePoints();
+}
+
+void WorldState::probeSupport() {
+  for (Body* body : bodyList) ++body->state().support.solverSteps;
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const bool still0 = m->getBody0()->isStaticOrKinematicObject(), still1 = m->getBody1()->isStaticOrKinematicObject();
+    if (still0 == still1) continue;
+    BodyState* b = StateOf(still0 ? m->getBody1() : m->getBody0());
+    if (!b) continue;
+    const btRigidBody& moving = *b->rb;
+    const btCollisionObject* still = still0 ? m->getBody0() : m->getBody1();
+    const btRigidBody* stillBody = btRigidBody::upcast(still);
+    // The solver's impulses act on body 0 along +normal and its friction
+    // directions, on body 1 the other way.
+    const btScalar sign = still0 ? -1 : 1;
+    for (int k = 0; k < m->getNumContacts(); ++k) {
+      const btManifoldPoint& p = m->getContactPoint(k);
+      const btVector3 f = p.m_lateralFrictionDir1 * p.m_appliedImpulseLateral1 +
+                          p.m_lateralFrictionDir2 * p.m_appliedImpulseLateral2;
+      // A point that no longer pushes but still holds friction counts too.
+      if (!(p.m_appliedImpulse > 0) && f.fuzzyZero()) continue;
+      World::SupportImpulse& s = b->support;
+      s.normal += FromBt(p.m_normalWorldOnB * (sign * p.m_appliedImpulse));
+      s.friction += FromBt(f * sign);
+      s.frictionUsed += f.length();
+      s.frictionBound += p.m_combinedFriction * btMax(p.m_appliedImpulse, btScalar(0));
+      const btVector3 at = still0 ? p.m_positionWorldOnB : p.m_positionWorldOnA;
+      btVector3 v = moving.getVelocityInLocalPoint(at - moving.getCenterOfMassPosition());
+      if (stillBody) v -= stillBody->getVelocityInLocalPoint(at - stillBody->getCenterOfMassPosition());
+      v -= p.m_normalWorldOnB * v.dot(p.m_normalWorldOnB);
+      s.slip += v.length();
+      ++s.pointSteps;
+    }
+  }
 }
 
 void WorldState::projectLimits() {
@@ -342,6 +378,18 @@ void World::Step(float dt) {
     if (b.inWorld && !b.isStatic && !b.kinematic) ++w.profile.bodySteps;
   }
   if (w.profiling) w.profile.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void World::SetSupportProbe(bool on) {
+  s_->supportProbe = on;
+  for (Body* body : s_->bodyList) body->state().support = {};
+}
+
+World::SupportImpulse World::TakeSupportImpulse(const Body* body) {
+  if (!body) return {};
+  SupportImpulse out = body->state().support;
+  body->state().support = {};
+  return out;
 }
 
 void World::SetProfiling(bool on) { s_->profiling = on; }

@@ -80,6 +80,23 @@ class World {
   // Bodies in creation order.
   const std::vector<Body*>& bodies() const;
 
+  // What the still bodies (the floor, static walls) did to a body's contacts,
+  // summed over the solver steps since the body was last read: for measuring
+  // grip, e.g. whether a foot slides with its friction at the bound or below it.
+  // Collected only while the probe is on (a pass over the contacts per solver
+  // step); reading resets the body's sums.
+  struct SupportImpulse {
+    Vector3 normal{0, 0, 0};    // N s, summed normal impulse on the body
+    Vector3 friction{0, 0, 0};  // N s, summed friction impulse on the body
+    float frictionUsed = 0;     // sum over points and steps of |friction impulse|
+    float frictionBound = 0;    // sum over points and steps of friction * normal impulse
+    float slip = 0;             // m/s: sliding speed over the surface at the points, summed like pointSteps
+    int pointSteps = 0;         // points that pushed, summed over the steps
+    int solverSteps = 0;        // solver steps summed
+  };
+  void SetSupportProbe(bool on);
+  SupportImpulse TakeSupportImpulse(const Body* body);
+
   // What the steps cost, for benchmarks: counted always, timed only while
   // profiling is on (a clock read per step).
   struct StepProfile {

@@ -77,6 +77,7 @@ struct BodyState {
   btVector3 preStepVelocity{0, 0, 0};
 
   std::vector<JointState*> joints;  // joints attached on either side
+  World::SupportImpulse support;     // while the world's support probe is on
 
   btTransform objectTransform() const { return rb->getWorldTransform() * principalInv; }
   const ShapeInfo* shapeAt(int childIndex) const {
@@ -145,6 +146,7 @@ struct WorldState {
   std::vector<std::pair<const void*, const void*>> touching, touchingNext;
   World::StepProfile profile;
   bool profiling = false;
+  bool supportProbe = false;
   std::vector<ContactEvent> events;
   std::vector<Joint*> broken;
 
@@ -166,6 +168,7 @@ struct WorldState {
   void scanContacts();
   void projectLimits();
   void liftOutOfStill();
+  void probeSupport();  // adds this solver step's contacts with still bodies to each body's support
 };
 
 inline BodyState* StateOf(const btCollisionObject* o) {

@@ -1,0 +1,157 @@
+// Dry friction of a resting box: below the friction bound a sideways push must
+// not move it, and the floor's friction stays within its bound. The box is a
+// fighter's foot (1.7 kg, 10 x 8 x 15.9 cm).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/Prelude.h"
+#include "tests/physics/ShapeTestSupport.h"
+
+namespace rb::physics {
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kG = 9.81f;
+constexpr float kFootMass = 1.7f;
+constexpr float kMu = 1.04f;  // both surfaces: the pair's friction is the same
+const Vector3 kFootHalf{0.05f, 0.04f, 0.0795f};
+
+Body* AddFloor(World& w, float friction) {
+  BodyDesc d;
+  d.isStatic = true;
+  d.position = {0, -0.5f, 0};
+  ShapeDesc s = Box({20, 0.5f, 20});
+  s.material = Material{friction, 0};
+  d.shapes.push_back(s);
+  return w.CreateBody(d);
+}
+
+Body* AddFoot(World& w, float friction) {
+  BodyDesc d;
+  d.mass = kFootMass;
+  d.position = {0, kFootHalf.y, 0};
+  ShapeDesc s = Box(kFootHalf);
+  s.material = Material{friction, 0};
+  d.shapes.push_back(s);
+  return w.CreateBody(d);
+}
+
+// Sideways drift (metres) over `seconds` of a steady push of `fraction` of the
+// friction bound along `dir`, after half a second of settling. Checks on the way
+// that the floor's friction never exceeds friction times its normal impulse.
+float Drift(World& w, Body* foot, float fraction, Vector3 dir, float seconds) {
+  for (int i = 0; i < 25; ++i) w.Step(kStep);
+  const Vector3 start = foot->position();
+  const Vector3 push = glm::normalize(dir) * (fraction * kMu * kFootMass * kG);
+  w.SetSupportProbe(true);
+  const int steps = static_cast<int>(seconds / kStep);
+  float normal = 0;
+  for (int i = 0; i < steps; ++i) {
+    foot->AddForce(push);
+    w.Step(kStep);
+    const World::SupportImpulse s = w.TakeSupportImpulse(foot);
+    EXPECT_LE(s.frictionUsed, s.frictionBound * 1.001f + 1e-6f) << "step " << i;
+    normal += s.normal.y;
+  }
+  EXPECT_NEAR(normal, kFootMass * kG * kStep * steps, 0.03f * kFootMass * kG * kStep * steps);
+  const Vector3 moved = foot->position() - start;
+  return std::hypot(moved.x, moved.z);
+}
+
+struct Case {
+  const char* name;
+  float fraction;  // of mu * N
+  Vector3 dir;
+};
+
+class SteadyPush : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SteadyPush, HoldsBelowTheFrictionBound) {
+  const Case c = GetParam();
+  World w;
+  AddFloor(w, kMu);
+  Body* foot = AddFoot(w, kMu);
+  constexpr float kSeconds = 2.0f;
+  EXPECT_LT(Drift(w, foot, c.fraction, c.dir, kSeconds), 0.001f * kSeconds) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Friction, SteadyPush,
+                         ::testing::Values(Case{"half, sideways", 0.5f, {1, 0, 0}},
+                                           Case{"0.9, sideways", 0.9f, {1, 0, 0}},
+                                           Case{"0.9, along the foot", 0.9f, {0, 0, 1}},
+                                           Case{"0.9, diagonal", 0.9f, {1, 0, 0.7f}}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+// A push that turns (the way a leg's push turns through a step) must not walk
+// the foot away either, as long as it stays below the bound.
+TEST(Friction, APushTurningBelowTheBoundLeavesTheFootInPlace) {
+  World w;
+  AddFloor(w, kMu);
+  Body* foot = AddFoot(w, kMu);
+  for (int i = 0; i < 25; ++i) w.Step(kStep);
+  const Vector3 start = foot->position();
+  for (int i = 0; i < 100; ++i) {
+    const float a = 2 * glm::pi<float>() * i / 50.0f;  // one turn a second
+    foot->AddForce(Vector3(std::cos(a), 0, std::sin(a)) * (0.8f * kMu * kFootMass * kG));
+    w.Step(kStep);
+  }
+  const Vector3 moved = foot->position() - start;
+  EXPECT_LT(std::hypot(moved.x, moved.z), 0.002f);
+}
+
+// The pair's friction is the mean of the two surfaces' values: a foot of 1.04 on
+// a floor of 0.6 holds 0.95 of 0.82 of its weight, and the floor's friction stays
+// within 0.82 of its normal impulse.
+TEST(Friction, TwoSurfacesMeetAtTheMeanOfTheirValues) {
+  const float mu = (kMu + 0.6f) / 2;
+  World w;
+  AddFloor(w, 0.6f);
+  Body* foot = AddFoot(w, kMu);
+  for (int i = 0; i < 25; ++i) w.Step(kStep);
+  const Vector3 start = foot->position();
+  w.SetSupportProbe(true);
+  for (int i = 0; i < 50; ++i) {
+    foot->AddForce(Vector3(0.95f * mu * kFootMass * kG, 0, 0));
+    w.Step(kStep);
+    const World::SupportImpulse s = w.TakeSupportImpulse(foot);
+    EXPECT_NEAR(s.frictionBound, mu * s.normal.y, 1e-3f * mu * s.normal.y + 1e-6f);
+  }
+  EXPECT_LT(std::fabs(foot->position().x - start.x), 0.001f);
+}
+
+// The probe reports what the floor did: a resting foot's normal impulse is its
+// weight times the time, and a body that touches nothing reports nothing.
+TEST(Friction, TheSupportProbeReadsTheFloorsImpulses) {
+  World w;
+  AddFloor(w, kMu);
+  Body* foot = AddFoot(w, kMu);
+  BodyDesc d;
+  d.position = {3, 2, 0};
+  d.useGravity = false;
+  d.shapes.push_back(Box(kFootHalf));
+  Body* floating = w.CreateBody(d);
+  for (int i = 0; i < 25; ++i) w.Step(kStep);
+  w.SetSupportProbe(true);
+  for (int i = 0; i < 10; ++i) w.Step(kStep);
+  const World::SupportImpulse s = w.TakeSupportImpulse(foot);
+  EXPECT_EQ(s.solverSteps, 10 * w.substeps());
+  EXPECT_NEAR(s.normal.y, kFootMass * kG * 10 * kStep, 0.02f * kFootMass * kG * 10 * kStep);
+  EXPECT_NEAR(s.frictionBound, kMu * s.normal.y, 1e-3f);
+  EXPECT_GT(s.pointSteps, 0);
+  EXPECT_LT(s.slip, 0.01f * s.pointSteps);
+  EXPECT_EQ(w.TakeSupportImpulse(foot).solverSteps, 0);  // read: reset
+  const World::SupportImpulse none = w.TakeSupportImpulse(floating);
+  EXPECT_EQ(none.pointSteps, 0);
+  EXPECT_EQ(glm::length(none.normal), 0.0f);
+}
+
+}  // namespace
+}  // namespace rb::physics
