@@ -8,6 +8,7 @@
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/Prelude.h"
+#include "tests/physics/ShapeTestSupport.h"
 #include "physics/TestRagdoll.h"
 
 namespace rb::physics {
@@ -16,17 +17,6 @@ namespace {
 using testing::AddBox;
 
 constexpr float kStep = 0.02f;
-
-void AddFloorBox(World& w) {
-  BodyDesc g;
-  g.isStatic = true;
-  g.position = {0, -0.5f, 0};
-  ShapeDesc s;
-  s.halfExtents = {20, 0.5f, 20};
-  s.material = Material{1.0f, 0};
-  g.shapes.push_back(s);
-  w.CreateBody(g);
-}
 
 // Depth of a box body's lowest corner below y = 0.
 float Depth(const Body& b, const Vector3& half) {
@@ -58,7 +48,7 @@ TEST(ContactMassRatio, ALightFootUnderAHeavyLegStaysAtTheFloor) {
   const Vector3 footHalf(0.05f, 0.04f, 0.08f);
   for (const Landing& c : cases) {
     World w;
-    AddFloorBox(w);
+    AddFloor(w, 1.0f);
     const float tilt = glm::radians(c.tilt);
     const Quaternion q = glm::angleAxis(-tilt, Vector3(1, 0, 0));  // toe (+z) up
     // The heel's bottom edge on the floor.
@@ -99,7 +89,7 @@ TEST(ContactMassRatio, ABodyPinnedInPlaceTurnsOnTheFloorWithoutDiggingIn) {
   const Vector3 half(0.16f, 0.1f, 0.24f);  // lying on its back
   for (float torque : torques) {
     World w;
-    AddFloorBox(w);
+    AddFloor(w, 1.0f);
     Body* trunk = AddBox(w, {0, half.y + 0.002f, 0}, 25.0f, half);
     trunk->SetConstraints(Freeze::Position);
     float deepest = 0;
@@ -134,7 +124,7 @@ TEST(ContactMassRatio, ABodyLeftInTheFloorIsOutAfterOneStep) {
   for (const LeftIn& c : cases) {
     World w;
     w.SetSubsteps(1);
-    AddFloorBox(w);
+    AddFloor(w, 1.0f);
     Body* box = AddBox(w, {0, half.y - c.depth, 0}, 1.7f, half);
     box->SetConstraints(c.freeze);
     w.Step(0.005f);

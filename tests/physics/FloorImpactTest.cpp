@@ -16,16 +16,6 @@ namespace {
 
 constexpr float kStep = 0.02f;
 
-void AddFloor(World& w, float friction = 0.6f) {
-  BodyDesc g;
-  g.isStatic = true;
-  g.position = {0, -0.5f, 0};
-  ShapeDesc s = Box({20, 0.5f, 20});
-  s.material = Material{friction, 0};
-  g.shapes.push_back(s);
-  w.CreateBody(g);
-}
-
 Body* AddPart(World& w, const std::vector<ShapeDesc>& shapes, float mass, const Vector3& at, const Quaternion& q) {
   BodyDesc d;
   d.position = at;

@@ -19,16 +19,6 @@ constexpr float kFootMass = 1.7f;
 constexpr float kMu = 1.04f;  // both surfaces: the pair's friction is the same
 const Vector3 kFootHalf{0.05f, 0.04f, 0.0795f};
 
-Body* AddFloor(World& w, float friction) {
-  BodyDesc d;
-  d.isStatic = true;
-  d.position = {0, -0.5f, 0};
-  ShapeDesc s = Box({20, 0.5f, 20});
-  s.material = Material{friction, 0};
-  d.shapes.push_back(s);
-  return w.CreateBody(d);
-}
-
 Body* AddFoot(World& w, float friction) {
   BodyDesc d;
   d.mass = kFootMass;

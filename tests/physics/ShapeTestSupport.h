@@ -55,4 +55,15 @@ inline ShapeDesc Capsule(float r, float h, Vector3 at = {0, 0, 0}) {
   return s;
 }
 
+// The floor of the physics tests: a still 40 x 40 m slab whose top is at y = 0.
+inline Body* AddFloor(World& w, float friction = 0.6f) {
+  BodyDesc g;
+  g.isStatic = true;
+  g.position = {0, -0.5f, 0};
+  ShapeDesc s = Box({20, 0.5f, 20});
+  s.material = Material{friction, 0};
+  g.shapes.push_back(s);
+  return w.CreateBody(g);
+}
+
 }  // namespace rb::physics
