@@ -28,19 +28,26 @@ void FighterModes::LieLimp() {
     const int keep = i == RagdollCharacter::kPelvis ? rb->constraints & physics::Freeze::Position : 0;
     if (rb->constraints != keep) rb->constraints = keep;
   }
-  if (sleepers_.empty())
-    for (Rigidbody* rb : f_.gameObject()->GetComponentsInChildren<Rigidbody>()) sleepers_.emplace_back(rb, rb->sleepThreshold);
-  for (auto& [rb, was] : sleepers_)
-    if (rb) rb->sleepThreshold = f_.knockedOutSleepSpeed;
+  if (resting_.empty())
+    for (Rigidbody* rb : f_.gameObject()->GetComponentsInChildren<Rigidbody>())
+      resting_.push_back({rb, rb->sleepThreshold, rb->restDrag, rb->restDragSpeed});
+  for (const Resting& r : resting_)
+    if (Rigidbody* rb = r.body.Get()) {
+      rb->sleepThreshold = f_.knockedOutSleepSpeed;
+      rb->restDrag = f_.knockedOutRestDrag;
+      rb->restDragSpeed = f_.knockedOutRestSpeed;
+    }
 }
 
 void FighterModes::DeactivateRagdoll() {
-  for (auto& [rb, was] : sleepers_)
-    if (rb) {
-      rb->sleepThreshold = was;
+  for (const Resting& r : resting_)
+    if (Rigidbody* rb = r.body.Get()) {
+      rb->sleepThreshold = r.sleepThreshold;
+      rb->restDrag = r.restDrag;
+      rb->restDragSpeed = r.restDragSpeed;
       rb->WakeUp();
     }
-  sleepers_.clear();
+  resting_.clear();
   f_.balanced = true;
   f_.isRagdoll = false;
   SetDrive(rig_.Joint(RagdollCharacter::kBody), f_.BalanceOn);

@@ -22,8 +22,9 @@ class FighterModes {
   // its joints carry DriveOff with the knocked-out joint friction, and nothing holds any part of it
   // (a kick's pinned trunk or a crouch's frozen feet would hold the body up or
   // twist it where it lies). The player's pelvis stays on the fighting line.
-  // Every body of it may sleep once it lies still (knockedOutSleepSpeed);
-  // DeactivateRagdoll gives them back the thresholds they had.
+  // Every body of it may sleep once it lies still (knockedOutSleepSpeed) and
+  // has the knocked-out drag near rest; DeactivateRagdoll gives them back the
+  // sleep thresholds and rest drag they had.
   void LieLimp();
   void AlignPlayer();
   void SetGravity(bool value);
@@ -32,6 +33,11 @@ class FighterModes {
  private:
   RagdollCharacter& f_;
   const FighterRig& rig_;
-  // The bodies given a knocked-out sleep threshold, with the ones they had.
-  std::vector<std::pair<rb::Handle<Rigidbody>, float>> sleepers_;
+  // The bodies given the knocked-out sleep threshold and rest drag, with the
+  // settings they had.
+  struct Resting {
+    rb::Handle<Rigidbody> body;
+    float sleepThreshold, restDrag, restDragSpeed;
+  };
+  std::vector<Resting> resting_;
 };

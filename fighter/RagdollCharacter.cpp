@@ -472,6 +472,11 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
       .Field("knockedOutSleepSpeed", &R::knockedOutSleepSpeed)
       .Help("Metres per second below which a knocked-out fighter lying still sleeps (Rigidbody sleepThreshold); "
             "0 keeps it simulated")
+      .Field("knockedOutRestDrag", &R::knockedOutRestDrag)
+      .Help("Drag per second on each body of a knocked-out fighter while it moves slower than knockedOutRestSpeed "
+            "(Rigidbody restDrag); 0 is none")
+      .Field("knockedOutRestSpeed", &R::knockedOutRestSpeed)
+      .Help("Metres per second below which a knocked-out fighter's rest drag acts")
       .Field("holdStillWhenFightIsOver", &R::holdStillWhenFightIsOver)
       .Help("Once a side is down and the fight actions stop, a fighter still standing stops where it stands: its "
             "pelvis, and its trunk while it is up, keep no speed along the floor, and a kick's pin on its trunk "

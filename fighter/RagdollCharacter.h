@@ -177,6 +177,15 @@ class RagdollCharacter : public FighterLink {
   // does, instead of creeping over a slow tip for seconds. Touched by an awake
   // body (the winner stepping on it) it wakes; 0 keeps it simulated.
   float knockedOutSleepSpeed = 0.2f;
+  // Drag near rest of a knocked-out body (Rigidbody restDrag, per second, on
+  // what moves slower than knockedOutRestSpeed metres per second). Joint
+  // friction stops the swinging, but a limb still crept on at 0.3-0.4 m/s for
+  // seconds: a leg lying over the other tipping off, a foot rocking on its
+  // edge. The drag takes such slow motion out; a fling or a roll faster than
+  // the bound keeps its speed, and a body dropped from rest still falls
+  // (gravity outpulls 20 per second below 0.3 m/s).
+  float knockedOutRestDrag = 20;
+  float knockedOutRestSpeed = 0.3f;
   // End of the fight. Once a side is down the fight actions stop for every
   // fighter, and with them the movement rule that held the pelvis's speed: a
   // winner running in at the last blow, or shoved by it, carried that speed on

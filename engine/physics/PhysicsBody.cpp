@@ -91,6 +91,12 @@ void Body::SetSleepThreshold(float metresPerSecond) {
   s_->sleepThreshold = std::max(0.0f, metresPerSecond);
   ApplySleep(*s_);
 }
+float Body::restDrag() const { return s_->restDrag; }
+float Body::restSpeed() const { return s_->restSpeed; }
+void Body::SetRestDrag(float drag, float belowSpeed) {
+  s_->restDrag = std::max(0.0f, drag);
+  s_->restSpeed = std::max(0.0f, belowSpeed);
+}
 bool Body::sleeping() const { return !s_->isStatic && s_->rb->getActivationState() == ISLAND_SLEEPING; }
 void Body::WakeUp() { Wake(*s_); }
 

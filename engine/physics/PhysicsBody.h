@@ -26,6 +26,7 @@ struct BodyDesc {
   float drag = 0.0f;
   float angularDrag = 0.05f;
   float sleepThreshold = 0.0f;  // see Body::SetSleepThreshold
+  float restDrag = 0.0f, restSpeed = 0.0f;  // see Body::SetRestDrag
   std::vector<ShapeDesc> shapes;
   void* user = nullptr;
 };
@@ -80,6 +81,14 @@ class Body {
   void SetSleepThreshold(float metresPerSecond);
   bool sleeping() const;
   void WakeUp();
+  // Drag near rest: while the body moves slower than `belowSpeed` (metres per
+  // second; for turning, the same speed at kSleepRadius from the centre of
+  // mass) that motion loses speed at `drag` per second on top of the body's own
+  // drag. It damps only what is already slow (a slow tip or creep), so a body
+  // falling or thrown moves as before. 0 for either turns it off (the default).
+  float restDrag() const;
+  float restSpeed() const;
+  void SetRestDrag(float drag, float belowSpeed);
 
   // Forces and impulses take effect in the next step (reading the velocity right
   // after an impulse still gives the old value).

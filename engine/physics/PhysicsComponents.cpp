@@ -82,6 +82,10 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
   t.Field("angularDrag", &Rigidbody::angularDrag);
   t.Field("sleepThreshold", &Rigidbody::sleepThreshold)
       .Help("Metres per second below which the body may sleep once everything it touches is as slow; 0 never sleeps");
+  t.Field("restDrag", &Rigidbody::restDrag)
+      .Help("Drag per second on the body's motion while it is slower than restDragSpeed (a slow tip or creep); 0 is none");
+  t.Field("restDragSpeed", &Rigidbody::restDragSpeed)
+      .Help("Metres per second below which restDrag acts (turning: the same speed 0.2 m from the centre of mass)");
   t.Field("useGravity", &Rigidbody::useGravity);
   t.Field("isKinematic", &Rigidbody::isKinematic);
   t.Field("collisionDetectionMode", &Rigidbody::collisionDetectionMode);
@@ -315,6 +319,8 @@ physics::Body* PhysicsSystem::EnsureBody(Rigidbody* rb) {
   d.drag = rb->drag;
   d.angularDrag = rb->angularDrag;
   d.sleepThreshold = rb->sleepThreshold;
+  d.restDrag = rb->restDrag;
+  d.restSpeed = rb->restDragSpeed;
   d.shapes = ShapesFor(rb, colliders_);
   d.user = rb;
   rb->body_ = world_.CreateBody(d);
@@ -398,6 +404,7 @@ void PhysicsSystem::SyncBeforeStep() {
     if (b->collisionDetectionMode() != mode) b->SetCollisionDetectionMode(mode);
     if (b->drag() != rb->drag || b->angularDrag() != rb->angularDrag) b->SetDrag(rb->drag, rb->angularDrag);
     if (b->sleepThreshold() != rb->sleepThreshold) b->SetSleepThreshold(rb->sleepThreshold);
+    if (b->restDrag() != rb->restDrag || b->restSpeed() != rb->restDragSpeed) b->SetRestDrag(rb->restDrag, rb->restDragSpeed);
   }
   // A transform moved by the game since the last write-back teleports its body.
   for (auto& [rb, w] : written_) {

@@ -67,6 +67,10 @@ class Rigidbody : public Component {
   // Metres per second below which the body may sleep once everything it
   // touches is as slow (physics::Body::SetSleepThreshold); 0 never sleeps.
   float sleepThreshold = 0.0f;
+  // Drag per second on what moves slower than restDragSpeed (metres per
+  // second; physics::Body::SetRestDrag); 0 for either is none.
+  float restDrag = 0.0f;
+  float restDragSpeed = 0.0f;
   bool useGravity = true;
   bool isKinematic = false;
   int collisionDetectionMode = 0;  // discrete 0, continuous 1

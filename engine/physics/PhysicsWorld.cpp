@@ -66,6 +66,12 @@ void WorldState::substep(float h) {
     // Drag as velocity *= 1 / (1 + h drag): any drag value stays stable.
     if (b.drag > 0) b.rb->setLinearVelocity(b.rb->getLinearVelocity() / (1 + h * b.drag));
     if (b.angularDrag > 0) b.rb->setAngularVelocity(b.rb->getAngularVelocity() / (1 + h * b.angularDrag));
+    if (b.restDrag > 0 && b.restSpeed > 0) {
+      const btScalar slow = 1 / (1 + h * b.restDrag);
+      const btVector3 v = b.rb->getLinearVelocity(), w = b.rb->getAngularVelocity();
+      if (v.length2() < b.restSpeed * b.restSpeed) b.rb->setLinearVelocity(v * slow);
+      if ((w * Body::kSleepRadius).length2() < b.restSpeed * b.restSpeed) b.rb->setAngularVelocity(w * slow);
+    }
     b.preStepVelocity = b.rb->getLinearVelocity();
     if (!b.force.fuzzyZero()) b.rb->applyCentralForce(b.force);
     if (!b.torque.fuzzyZero()) b.rb->applyTorque(b.torque);
@@ -264,6 +270,8 @@ Body* World::CreateBody(const BodyDesc& d) {
   b.drag = d.drag;
   b.angularDrag = d.angularDrag;
   b.sleepThreshold = std::max(0.0f, d.sleepThreshold);
+  b.restDrag = std::max(0.0f, d.restDrag);
+  b.restSpeed = std::max(0.0f, d.restSpeed);
   b.shapeDescs = d.shapes;
   BuildShapes(b);
   btRigidBody::btRigidBodyConstructionInfo ci(0, nullptr, b.rootShape, btVector3(0, 0, 0));

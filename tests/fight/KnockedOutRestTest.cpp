@@ -105,16 +105,26 @@ TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
 
 // Lying still, a knocked-out body falls asleep as a whole (it keeps exactly
 // still until something touches it); a revival wakes every body of it and
-// gives back the thresholds they had, so the balance step moves it again.
+// gives back the sleep thresholds and rest drag they had, so the balance step
+// moves it again as freely as before.
 TEST(KnockedOutRest, ALimpFighterLyingStillSleepsAndARevivalWakesIt) {
   FightScene s("solo.json");
   RagdollCharacter* player = s.Fighter("Player");
   s.Run(1.0);
   LayDown(*player, AngleAxis(PelvisForwardZ(*player) >= 0 ? -90.0f : 90.0f, Vector3(1, 0, 0)));
-  s.Hits("Player")->SetForce();
   const auto bodies = player->gameObject()->GetComponentsInChildren<Rigidbody>();
-  std::map<Rigidbody*, float> had;
-  for (Rigidbody* rb : bodies) had[rb] = rb->sleepThreshold;
+  // What each body had before (a rest drag of its own too), to tell apart from
+  // the knocked-out settings.
+  struct Settings {
+    float sleepThreshold, restDrag, restDragSpeed;
+  };
+  std::map<Rigidbody*, Settings> had;
+  for (Rigidbody* rb : bodies) {
+    rb->restDrag = 1.5f;
+    rb->restDragSpeed = 0.05f;
+    had[rb] = {rb->sleepThreshold, rb->restDrag, rb->restDragSpeed};
+  }
+  s.Hits("Player")->SetForce();
   auto asleep = [&] {
     int n = 0;
     for (Rigidbody* rb : bodies) n += rb->IsSleeping();
@@ -134,7 +144,11 @@ TEST(KnockedOutRest, ALimpFighterLyingStillSleepsAndARevivalWakesIt) {
   s.Hits("Player")->Revive();
   s.Run(1.0 / 60.0);
   EXPECT_EQ(asleep(), 0);
-  for (Rigidbody* rb : bodies) EXPECT_EQ(rb->sleepThreshold, had[rb]) << rb->gameObject()->name;
+  for (Rigidbody* rb : bodies) {
+    EXPECT_EQ(rb->sleepThreshold, had[rb].sleepThreshold) << rb->gameObject()->name;
+    EXPECT_EQ(rb->restDrag, had[rb].restDrag) << rb->gameObject()->name;
+    EXPECT_EQ(rb->restDragSpeed, had[rb].restDragSpeed) << rb->gameObject()->name;
+  }
   s.Run(1.0);
   EXPECT_GT(Distance(PelvisPosition(*player), pelvis), 0.01f);
 }
@@ -172,8 +186,11 @@ TEST(KnockedOutRest, NothingHoldsAKnockedOutFighterUp) {
 // The death blow flings the body (200 on the struck part and 200 on the
 // pelvis). Limp, with no friction in its joints, the body came down with a leg
 // or a forearm still swinging on the weak spring of its limp drive (up to
-// 1-2 m/s at 2-3 s after going down in the arena fights); with joint friction
-// every limb has settled within 2 s (one pose, below, within 3 s).
+// 1-2 m/s at 2-3 s after going down in the arena fights). Joint friction stops
+// the swinging, but on its own leaves a limb creeping at 0.3-0.4 m/s past 2 s
+// after some blows: a leg lying over the other slowly tipping off, a foot
+// rocking on its edge (until 2.2-4 s). With the drag near rest as well every
+// limb has settled within 2 s (one pose, below, within 3 s).
 TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
   struct Blow {
     const char* part;
@@ -181,39 +198,44 @@ TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
     double settledBy = 2.0;  // seconds after the blow
   };
   // Away from the other fighter (a body flung onto a standing fighter is moved by
-  // it). The blow on the forearm leaves the left leg lying across the other, and
-  // with the knee holding its ends that straight leg slides off and drops at
-  // 2.2-2.5 s (no energy gained: it falls from 0.27 m): its body settles by 3 s.
-  const Blow blows[] = {{"Head", {0, 0.3f, 1}},
-                        {"Body", {0, 0, 1}},
-                        {"Body", {1, 0.2f, 0.5f}},
-                        {"UpperRightLeg", {0, 0, 1}},
+  // it). The blow on the forearm sideways throws the body onto its back with both
+  // legs swung up straight, near upright over the hips; each tips over on its own
+  // and drops, the last at 2.0-2.5 s (no energy gained: the feet fall from 0.9 m):
+  // its body settles by 3 s.
+  const Blow blows[] = {{"Head", {0, 0.3f, 1}},         {"Head", {1, 0.2f, 0.5f}},
+                        {"Body", {0, 0, 1}},            {"Body", {1, 0.2f, 0.5f}},
+                        {"UpperRightLeg", {0, 0, 1}},   {"LowerLeftLeg", {0, -0.5f, 1}},
+                        {"LowerLeftArm", {0, 1, 1}},    {"UpperRightArm", {1, 0.2f, 0.5f}},
                         {"LowerLeftArm", {-1, 0.5f, 0.5f}, 3.0}};
-  int stillSwinging = 0;
-  for (const bool friction : {true, false})
+  enum Settling { kShipped, kNoRestDrag, kNeither };
+  int stillMoving[3] = {0, 0, 0};
+  for (const Settling settling : {kShipped, kNoRestDrag, kNeither})
     for (const Blow& blow : blows) {
       SCOPED_TRACE(std::string(blow.part) + " " + std::to_string(blow.direction.x) + "," +
                    std::to_string(blow.direction.y) + "," + std::to_string(blow.direction.z) +
-                   (friction ? "" : ", no joint friction"));
+                   (settling == kNoRestDrag ? ", no rest drag"
+                    : settling == kNeither  ? ", no joint friction or rest drag"
+                                            : ""));
       FightScene s("arena.json");
       s.Run(1.0);
       HitController* hits = s.Hits("Enemy");
       RagdollCharacter* enemy = s.Fighter("Enemy");
-      if (!friction) enemy->knockedOutJointDamper = 0;
+      if (settling != kShipped) enemy->knockedOutRestDrag = 0;
+      if (settling == kNeither) enemy->knockedOutJointDamper = 0;
       StateMachineComponent::Find(hits->healthBarFSM)->SetFloat("tempValue", 0.1f);
       GameObject* part = hits->gameObject()->FindChild(blow.part);
       ASSERT_NE(part, nullptr);
       ASSERT_TRUE(hits->TakeHit(part, part->transform().position(), blow.direction));
       ASSERT_TRUE(enemy->KnockedOut());
       const float fastest = FastestBody(s, *enemy, blow.settledBy, blow.settledBy + 2.0);
-      if (friction) {
+      if (settling == kShipped) {
         EXPECT_LT(fastest, 0.3f);
-      } else {
-        stillSwinging += fastest >= 0.3f;
       }
+      stillMoving[settling] += fastest >= 0.3f;
     }
-  // Without it, some of the same bodies still swing.
-  EXPECT_GE(stillSwinging, 2);
+  // Without the drag, or without both, some of the same bodies still move.
+  EXPECT_GE(stillMoving[kNoRestDrag], 3);
+  EXPECT_GE(stillMoving[kNeither], 2);
 }
 
 // The death blow frees an opponent's pelvis from the fighting line, so a blow

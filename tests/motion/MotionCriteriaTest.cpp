@@ -211,18 +211,19 @@ TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {
 }
 
 // A knocked-out body comes to rest: its limbs settle with friction in the
-// joints, and once still it sleeps, so nothing creeps or rolls on for seconds
-// (a limp foot sliding at +3 s, a forearm rolling over at +9 s). Most are
-// still within 2 s of the death blow's fling; the rest settle a fraction of a
-// second later (last moves at 2.0-2.5 s; 15-19 of 20 within 2 s over seeds
-// 1-20, 21-40 and 41-60).
+// joints, slow creep is dragged out, and once still it sleeps, so nothing
+// creeps or rolls on for seconds (a limp foot sliding at +3 s, a forearm
+// rolling over at +9 s). Every knock-out is still within 2 s of the death
+// blow's fling (the last at 1.83 s; with joint friction alone 2 of 24 took
+// 2.0-2.2 s). A knock-out the run ends on before 2 s cannot be told.
 TEST(MotionCriteria, ArenaKnockOutsComeToRest) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GT(arena.knockOuts, 15);
-  EXPECT_LT(arena.knockOutLongestRest, 4.0);
   const int told = arena.knockOuts - arena.knockOutsWatchedBriefly;
   ASSERT_GT(told, 15);
-  EXPECT_GE(arena.knockOutsAtRestInTime, 0.75 * told) << arena.knockOutsAtRestInTime << " of " << told;
+  EXPECT_EQ(arena.knockOutsAtRestInTime, told);
+  EXPECT_LE(arena.knockOutLongestRest, 2.0);
+  EXPECT_LT(arena.knockOutMaxSpeed, 0.3f);
 }
 
 }  // namespace

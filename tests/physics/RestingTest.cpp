@@ -152,5 +152,66 @@ TEST(Sleeping, WhatWakesASleepingBody) {
   }
 }
 
+// Drag near rest slows only what already moves slowly: a slow glide or turn
+// stops within a fraction of a second, a fast one keeps its speed, and a body
+// let go in the air still falls (gravity pulls harder than the drag at its
+// speed bound, 20 per second below 0.3 m/s): it passes the bound under 20 ms
+// later than in free fall and has fallen within 8 cm as far after 0.5 s.
+TEST(RestDrag, SlowsOnlyWhatMovesSlowly) {
+  struct Case {
+    const char* name;
+    Vector3 velocity, spin;
+    float restDrag;
+    float speedAfter, spinAfter;  // after 0.5 s, at most (-1: the speed it started with)
+  };
+  const Case cases[] = {
+      {"slow glide", {0.2f, 0, 0}, {0, 0, 0}, 20, 0.01f, 0},
+      {"slow glide, no rest drag", {0.2f, 0, 0}, {0, 0, 0}, 0, -1, 0},
+      {"fast glide", {2, 0, 0}, {0, 0, 0}, 20, -1, 0},
+      {"slow turn", {0, 0, 0}, {0, 1, 0}, 20, 0, 0.05f},
+      {"fast turn", {0, 0, 0}, {0, 5, 0}, 20, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.SetGravity({0, 0, 0});
+    BodyDesc d;
+    d.mass = 1.2f;
+    d.angularDrag = 0;
+    d.restDrag = c.restDrag;
+    d.restSpeed = 0.3f;
+    d.shapes = {Sphere(0.1f)};
+    Body* b = w.CreateBody(d);
+    b->SetVelocity(c.velocity);
+    b->SetAngularVelocity(c.spin);
+    for (int i = 0; i < 25; ++i) w.Step(kFrame);
+    const float speed = glm::length(b->velocity()), spin = glm::length(b->angularVelocity());
+    if (c.speedAfter < 0) {
+      EXPECT_NEAR(speed, glm::length(c.velocity), 1e-4f);
+    } else {
+      EXPECT_LE(speed, c.speedAfter);
+    }
+    if (c.spinAfter < 0) {
+      EXPECT_NEAR(spin, glm::length(c.spin), 1e-4f);
+    } else {
+      EXPECT_LE(spin, c.spinAfter);
+    }
+  }
+  float fell[2];
+  for (int with = 0; with < 2; ++with) {
+    World w;
+    BodyDesc d;
+    d.position = {0, 5, 0};
+    d.restDrag = with ? 20.0f : 0.0f;
+    d.restSpeed = 0.3f;
+    d.shapes = {Sphere(0.1f)};
+    Body* b = w.CreateBody(d);
+    for (int i = 0; i < 25; ++i) w.Step(kFrame);
+    fell[with] = 5 - b->position().y;
+  }
+  EXPECT_GT(fell[0], 1.0f);
+  EXPECT_NEAR(fell[1], fell[0], 0.08f);
+}
+
 }  // namespace
 }  // namespace rb::physics

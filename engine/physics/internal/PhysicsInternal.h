@@ -40,6 +40,7 @@ struct BodyState {
   CollisionDetectionMode detection = CollisionDetectionMode::Discrete;
   float drag = 0.0f, angularDrag = 0.05f;
   float sleepThreshold = 0.0f;
+  float restDrag = 0.0f, restSpeed = 0.0f;
   bool enabled = true;
   bool inWorld = false;
 
