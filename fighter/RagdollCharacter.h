@@ -183,8 +183,10 @@ class RagdollCharacter : public FighterLink {
   // seconds: a leg lying over the other tipping off, a foot rocking on its
   // edge. The drag takes such slow motion out; a fling or a roll faster than
   // the bound keeps its speed, and a body dropped from rest still falls
-  // (gravity outpulls 20 per second below 0.3 m/s).
-  float knockedOutRestDrag = 20;
+  // (gravity outpulls 10 per second below 0.3 m/s). At twice the drag a body
+  // sitting up slumped over in slow motion (its head sinking at 0.17 m/s for
+  // 2 s).
+  float knockedOutRestDrag = 10;
   float knockedOutRestSpeed = 0.3f;
   // End of the fight. Once a side is down the fight actions stop for every
   // fighter, and with them the movement rule that held the pelvis's speed: a

@@ -279,6 +279,17 @@ bool FightSession::Step(float frameSeconds) {
   engine_->RunFrame(frameSeconds);
   if (engine_->levelLoadCount() != levelLoadsSeen_) {
     levelLoadsSeen_ = engine_->levelLoadCount();
+    if (sideDeadAt_ >= 0) {
+      // Once the first fight has been watched its --after seconds, a level
+      // started over begins a fight nobody asked to watch.
+      if (engine_->clock().time >= sideDeadAt_ + options_.afterDeathSeconds - 1e-9) {
+        Note("level reloaded: the run ends");
+        Finish();
+        return false;
+      }
+      // A later fight's end was watched for as long as its level lasted.
+      watchUntil_ = sideDeadAt_ + options_.afterDeathSeconds;
+    }
     Note("level reloaded");
     FindFighters();
     if (poses_) StartPoseTrace();
@@ -288,22 +299,28 @@ bool FightSession::Step(float frameSeconds) {
   WritePoses();
 
   const double now = engine_->clock().time;
-  if (sideDeadAt_ < 0) {
-    int players = 0, playersDead = 0, enemies = 0, enemiesDead = 0;
-    std::string enemyTag;
-    for (const auto& f : fighters_) {
-      if (IsPlayerSide(f.stats.tag)) {
-        players++;
-        playersDead += f.stats.dead;
-      } else if (IsEnemySide(f.stats.tag)) {
-        enemies++;
-        enemiesDead += f.stats.dead;
-        if (enemyTag.empty()) enemyTag = f.stats.tag;
-      }
+  int players = 0, playersDead = 0, enemies = 0, enemiesDead = 0;
+  std::string enemyTag;
+  for (const auto& f : fighters_) {
+    if (IsPlayerSide(f.stats.tag)) {
+      players++;
+      playersDead += f.stats.dead;
+    } else if (IsEnemySide(f.stats.tag)) {
+      enemies++;
+      enemiesDead += f.stats.dead;
+      if (enemyTag.empty()) enemyTag = f.stats.tag;
     }
-    const bool playerOut = players > 0 && playersDead == players;
-    const bool enemyOut = enemies > 0 && enemiesDead == enemies;
-    if (playerOut || enemyOut) {
+  }
+  const bool playerOut = players > 0 && playersDead == players;
+  const bool enemyOut = enemies > 0 && enemiesDead == enemies;
+  const bool sideOut = playerOut || enemyOut;
+  // A later fight of the run that ends while it is still watched (in the level
+  // started over, or after a revival) is watched as long: a run cut off just
+  // after it showed that fight's end but not what followed.
+  if (sideOut && !sideWasOut_) watchUntil_ = std::max(watchUntil_, now + options_.afterDeathSeconds);
+  sideWasOut_ = sideOut;
+  if (sideDeadAt_ < 0) {
+    if (sideOut) {
       sideDeadAt_ = now;
       if (playerOut && !enemyOut) winner_ = enemyTag;
       if (enemyOut && !playerOut) winner_ = "Player";
@@ -313,13 +330,16 @@ bool FightSession::Step(float frameSeconds) {
     }
   }
   if (now >= options_.maxSeconds - 1e-9) finished_ = true;
-  if (sideDeadAt_ >= 0 && now >= sideDeadAt_ + options_.afterDeathSeconds - 1e-9) finished_ = true;
-  if (finished_) {
-    if (trace_) trace_.flush();
-    if (posesFile_.is_open()) posesFile_.flush();
-    wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-  }
+  if (sideDeadAt_ >= 0 && now >= watchUntil_ - 1e-9) finished_ = true;
+  if (finished_) Finish();
   return !finished_;
+}
+
+void FightSession::Finish() {
+  finished_ = true;
+  if (trace_) trace_.flush();
+  if (posesFile_.is_open()) posesFile_.flush();
+  wallSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
 }
 
 FightReport FightSession::Run() {

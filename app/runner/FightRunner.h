@@ -131,6 +131,7 @@ class FightSession {
   void WritePoses();
   void Note(const std::string& line);
   void OnHit(const LandedHit& hit);
+  void Finish();
 
   FightOptions options_;
   std::unique_ptr<Engine> engine_;
@@ -142,6 +143,8 @@ class FightSession {
   bool finite_ = true;
   bool finished_ = false;
   double sideDeadAt_ = -1;
+  bool sideWasOut_ = false;  // a side was all down in the last frame
+  double watchUntil_ = 0;    // the run ends here once a side has been down
   std::optional<std::string> winner_;
   bool draw_ = false;
   std::vector<std::string> timeline_;

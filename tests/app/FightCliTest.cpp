@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <future>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "CliRunner.h"
@@ -21,6 +24,18 @@ class FightCli : public ::testing::Test {
  protected:
   FightCli() : dir(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
   CliResult Fight(const std::string& args) { return RunProgram("fight " + args, dir.path() / "stderr.txt"); }
+  // Bot fights on the arena over seeds 1-20, run side by side (element 0 is seed 1).
+  std::vector<CliResult> BotFights(const std::string& args) {
+    std::vector<std::future<CliResult>> runs;
+    for (int seed = 1; seed <= 20; ++seed)
+      runs.push_back(std::async(std::launch::async, [this, args, seed] {
+        return RunProgram("fight --input bot " + args + " --seed " + std::to_string(seed),
+                          dir.path() / ("err" + std::to_string(seed) + ".txt"));
+      }));
+    std::vector<CliResult> out;
+    for (auto& run : runs) out.push_back(run.get());
+    return out;
+  }
   ScratchDir dir;
 };
 
@@ -190,16 +205,11 @@ TEST_F(FightCli, TextAndJsonTellTheSameFight) {
 
 // Whole fights: the bot against the arena's enemy over twenty seeds.
 TEST_F(FightCli, BotFightsOverTwentySeedsEndWithWinnersOnBothSides) {
-  std::vector<std::future<CliResult>> runs;
-  for (int seed = 1; seed <= 20; ++seed)
-    runs.push_back(std::async(std::launch::async, [this, seed] {
-      return RunProgram("fight --input bot --json --seed " + std::to_string(seed),
-                        dir.path() / ("err" + std::to_string(seed) + ".txt"));
-    }));
+  const std::vector<CliResult> runs = BotFights("--json");
   int winners = 0;
   std::map<std::string, int> wins;
   for (int seed = 1; seed <= 20; ++seed) {
-    const CliResult r = runs[seed - 1].get();
+    const CliResult& r = runs[seed - 1];
     ASSERT_EQ(r.code, 0) << "seed " << seed << ": " << r.err;
     const Json j = Json::parse(r.out);
     EXPECT_TRUE(j["finite"].get<bool>()) << "seed " << seed;
@@ -212,6 +222,53 @@ TEST_F(FightCli, BotFightsOverTwentySeedsEndWithWinnersOnBothSides) {
   EXPECT_GE(winners, 18);
   EXPECT_GE(wins["Player"], 3);
   EXPECT_GE(wins["Enemy"], 3);
+}
+
+// Watched past the end of the fight (--after), the arena starts over 3 s after
+// a lost fight and the bot fights on. A second fight that ends while the run
+// still watches is watched too, until its level starts over (a run that ended
+// on it 0.1 s after its knock-out showed nothing of how the body came down);
+// the level starting over once the first fight's seconds are past ends the run.
+TEST_F(FightCli, AFightEndingWhileTheRunWatchesIsWatchedToo) {
+  constexpr double kAfter = 12, kFrame = 1.0 / 60;
+  const std::vector<CliResult> runs = BotFights("--after 12");
+  int laterFightsEnded = 0;
+  for (int seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const CliResult& r = runs[seed - 1];
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<double> downs, reloads;
+    double end = -1;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      double t = 0;
+      if (std::sscanf(line.c_str(), "  t=%lf", &t) == 1) {
+        if (line.find(" is down") != std::string::npos) downs.push_back(t);
+        if (line.find("level reloaded") != std::string::npos) reloads.push_back(t);
+      }
+      const size_t after = line.find(" after ");
+      if (line.rfind("  result: ", 0) == 0 && after != std::string::npos) end = std::stod(line.substr(after + 7));
+    }
+    ASSERT_FALSE(downs.empty());
+    ASSERT_GT(end, 0);
+    const double watched = downs.front() + kAfter;
+    for (double down : downs) {
+      if (down > watched) continue;
+      double until = down + kAfter;  // or the level starting over after it
+      for (double reload : reloads)
+        if (reload > down) {
+          until = std::min(until, reload);
+          break;
+        }
+      EXPECT_GE(end, until - 0.01) << "down at " << down;
+      laterFightsEnded += down > downs.front();
+    }
+    // No fight begun after the first fight's watch is shown.
+    for (size_t i = 0; i + 1 < reloads.size(); ++i) EXPECT_LT(reloads[i], watched);
+    EXPECT_LE(end, std::max(watched, downs.back() + kAfter) + kFrame);
+  }
+  // The arena shows it in a few of the twenty.
+  EXPECT_GE(laterFightsEnded, 2);
 }
 
 }  // namespace

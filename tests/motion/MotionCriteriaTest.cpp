@@ -214,14 +214,13 @@ TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {
 // joints, slow creep is dragged out, and once still it sleeps, so nothing
 // creeps or rolls on for seconds (a limp foot sliding at +3 s, a forearm
 // rolling over at +9 s). Every knock-out is still within 2 s of the death
-// blow's fling (the last at 1.83 s; with joint friction alone 2 of 24 took
-// 2.0-2.2 s). A knock-out the run ends on before 2 s cannot be told.
+// blow's fling (the last at 1.78 s; with joint friction alone 2 of 25 took
+// 2.0-2.2 s), the ones of a second fight the run watches too.
 TEST(MotionCriteria, ArenaKnockOutsComeToRest) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GT(arena.knockOuts, 15);
-  const int told = arena.knockOuts - arena.knockOutsWatchedBriefly;
-  ASSERT_GT(told, 15);
-  EXPECT_EQ(arena.knockOutsAtRestInTime, told);
+  EXPECT_EQ(arena.knockOutsWatchedBriefly, 0);
+  EXPECT_EQ(arena.knockOutsAtRestInTime, arena.knockOuts);
   EXPECT_LE(arena.knockOutLongestRest, 2.0);
   EXPECT_LT(arena.knockOutMaxSpeed, 0.3f);
 }
