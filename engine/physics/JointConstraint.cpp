@@ -321,9 +321,17 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
   }
   tTree = skipping ? &tree_ : nullptr;
   tContactRow = contactRow_;
+  // In the cone, Bullet's pass over the friction rows is left out (an empty
+  // pool) for the one below.
+  const int frictionRows = m_tmpSolverContactFrictionConstraintPool.size();
+  if (frictionCone_) m_tmpSolverContactFrictionConstraintPool.resizeNoInitialize(0);
   residual += btSequentialImpulseConstraintSolver::solveSingleIteration(
       iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, infoGlobal, debugDrawer);
   tTree = nullptr;
+  if (frictionCone_) {
+    m_tmpSolverContactFrictionConstraintPool.resizeNoInitialize(frictionRows);
+    residual += SolveFrictionCone();
+  }
   // The limit rows once more after the contacts: they are few, and without the
   // last word a limit gave way to the drives, contacts and heavy neighbours
   // solved after it (steady 5-10 degrees past the ends of knees and feet under
@@ -336,6 +344,44 @@ btScalar SoftRowSolver::solveSingleIteration(int iteration, btCollisionObject** 
       residual = btMax(residual, r * r);
     }
   }
+  return residual;
+}
+
+btScalar SoftRowSolver::SolveFrictionCone() {
+  // Bullet bounds a friction row only while its contact pushes, so the impulse
+  // it was warm-started with stays on a point that has stopped pushing:
+  // friction with no normal force (a box pushed past its friction bound stayed
+  // put). Here such a point lets go of its friction first, so the points still
+  // pushing take it up within the same pass. Each pushing point has two rows,
+  // along the slip the step began with and across it: the first within
+  // friction x normal impulse, the second within what that leaves of the
+  // circle (bounded each on its own, the two would hold up to 1.4 times the
+  // bound; with the first row alone, slip across it was free, and a planted
+  // foot rocked from side to side at the solver step's rate).
+  btConstraintArray& rows = m_tmpSolverContactFrictionConstraintPool;
+  btScalar residual = 0;
+  for (int sweep = 0; sweep < 2; ++sweep)
+    for (int i = 0; i < rows.size();) {
+      btSolverConstraint& along = rows[i];
+      const int contact = along.m_frictionIndex;
+      btSolverConstraint* across = i + 1 < rows.size() && rows[i + 1].m_frictionIndex == contact ? &rows[i + 1] : nullptr;
+      i += across ? 2 : 1;
+      const btScalar bound =
+          along.m_friction * btMax(m_tmpSolverContactConstraintPool[contact].m_appliedImpulse, btScalar(0));
+      const bool pushing = bound > 0;
+      if (pushing != (sweep == 1)) continue;
+      for (btSolverConstraint* f : {&along, across}) {
+        if (!f) continue;
+        btScalar room = 0;
+        if (pushing && f == &along) room = bound;
+        if (pushing && f == across) room = btSqrt(btMax(btScalar(0), bound * bound - along.m_appliedImpulse * along.m_appliedImpulse));
+        f->m_lowerLimit = -room;
+        f->m_upperLimit = room;
+        const btScalar r = m_resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[f->m_solverBodyIdA],
+                                                               m_tmpSolverBodyPool[f->m_solverBodyIdB], *f);
+        residual += r * r;
+      }
+    }
   return residual;
 }
 

@@ -15,6 +15,7 @@ void RegisterPhysicsTypes() {
   TypeRegistry::Add<ConfigurableJoint>();
   TypeRegistry::Add<FixedJoint>();
   TypeRegistry::Add<HingeJoint>();
+  TypeRegistry::Add<PhysicsSettings>();
 }
 
 }  // namespace rb

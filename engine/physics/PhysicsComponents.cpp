@@ -92,6 +92,19 @@ void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
   t.Field("constraints", &Rigidbody::constraints);
 }
 
+// ---------------------------------------------------------------- settings
+
+void PhysicsSettings::Awake() {
+  SystemOf(*this).world().SetContactFriction(frictionCone ? physics::ContactFriction::Cone
+                                                          : physics::ContactFriction::Row);
+}
+
+void PhysicsSettings::Reflect(TypeBuilder<PhysicsSettings>& t) {
+  t.Field("frictionCone", &PhysicsSettings::frictionCone)
+      .Help("Contact friction in two rows per point held within one circle of friction x normal force, none on a "
+            "point that no longer pushes; off: one row along the slip");
+}
+
 // ---------------------------------------------------------------- colliders
 
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }

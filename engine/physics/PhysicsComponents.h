@@ -230,6 +230,18 @@ class HingeJoint : public Joint {
   physics::JointSettings Settings() const override;
 };
 
+// Settings of the level's physics world, read when the level loads.
+class PhysicsSettings : public Component {
+  RB_COMPONENT(PhysicsSettings)
+
+ public:
+  // Contact friction as two rows per point held within one circle
+  // (physics::ContactFriction::Cone); off: one row along the slip.
+  bool frictionCone = false;
+  void Awake() override;
+  static void Reflect(TypeBuilder<PhysicsSettings>& t);
+};
+
 class Physics {
  public:
   static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);

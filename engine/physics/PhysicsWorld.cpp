@@ -252,6 +252,15 @@ JointSolver World::jointSolver() const {
   return s_->solver->treeSolve() ? JointSolver::Tree : JointSolver::Iterative;
 }
 void World::SetJointSolver(JointSolver solver) { s_->solver->setTreeSolve(solver == JointSolver::Tree); }
+ContactFriction World::contactFriction() const {
+  return s_->solver->frictionCone() ? ContactFriction::Cone : ContactFriction::Row;
+}
+void World::SetContactFriction(ContactFriction friction) {
+  const bool cone = friction == ContactFriction::Cone;
+  s_->solver->setFrictionCone(cone);
+  int& mode = s_->dynamics->getSolverInfo().m_solverMode;
+  mode = cone ? mode | SOLVER_USE_2_FRICTION_DIRECTIONS : mode & ~SOLVER_USE_2_FRICTION_DIRECTIONS;
+}
 bool World::limitProjection() const { return s_->limitProjection; }
 void World::SetLimitProjection(bool on) { s_->limitProjection = on; }
 

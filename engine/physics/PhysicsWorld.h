@@ -30,6 +30,14 @@ struct WorldState;
 // bought fewer substeps (bench/README.md has the figures).
 enum class JointSolver { Iterative, Tree };
 
+// How the contacts' friction is solved. Row: Bullet's single row per contact
+// point along the slip the solver step begins with; slip across it is free, and
+// a point that has stopped pushing keeps the friction it was warm-started with.
+// Cone: a second row across the slip, the pair held within friction x normal
+// impulse, and no friction on a point that no longer pushes. Row is the default:
+// the fighters' data is tuned to it.
+enum class ContactFriction { Row, Cone };
+
 class World {
  public:
   static constexpr int kDefaultSubsteps = 4;
@@ -56,6 +64,8 @@ class World {
   // leaves the limits to the velocity rows alone.
   bool limitProjection() const;
   void SetLimitProjection(bool on);
+  ContactFriction contactFriction() const;
+  void SetContactFriction(ContactFriction friction);
 
   Body* CreateBody(const BodyDesc& desc);
   // Removes the body and every joint attached to it.

@@ -173,3 +173,28 @@ TEST_F(PhysicsComponents, JointFieldsLoadFromSceneDataAndDriveTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level picks its contact friction with a PhysicsSettings object; a level
+// without one keeps the default rows.
+TEST(PhysicsSettingsComponent, ALevelPicksItsContactFriction) {
+  struct Case {
+    const char* level;
+    physics::ContactFriction expected;
+  };
+  const Case cases[] = {
+      {R"({"objects": [{"name": "Physics", "components": [{"type": "PhysicsSettings", "frictionCone": true}]}]})",
+       physics::ContactFriction::Cone},
+      {R"({"objects": [{"name": "Physics", "components": [{"type": "PhysicsSettings", "frictionCone": false}]}]})",
+       physics::ContactFriction::Row},
+      {R"({"objects": [{"name": "Ground", "components": [{"type": "BoxCollider"}]}]})", physics::ContactFriction::Row},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    engine.LoadLevelData(Json::parse(c.level), "settings.json");
+    EXPECT_EQ(engine.scene().System<PhysicsSystem>().world().contactFriction(), c.expected) << c.level;
+  }
+}
+
+}  // namespace

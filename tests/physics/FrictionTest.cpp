@@ -1,10 +1,12 @@
 // Dry friction of a resting box: below the friction bound a sideways push must
-// not move it, and the floor's friction stays within its bound. The box is a
+// not move it, and the floor's friction stays within its bound, with either way
+// of solving the contacts' friction (World::SetContactFriction). The box is a
 // fighter's foot (1.7 kg, 10 x 8 x 15.9 cm).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/Prelude.h"
@@ -51,17 +53,21 @@ float Drift(World& w, Body* foot, float fraction, Vector3 dir, float seconds) {
   return std::hypot(moved.x, moved.z);
 }
 
+constexpr ContactFriction kFrictions[] = {ContactFriction::Row, ContactFriction::Cone};
+const char* Name(ContactFriction f) { return f == ContactFriction::Cone ? "cone" : "row"; }
+
 struct Case {
   const char* name;
   float fraction;  // of mu * N
   Vector3 dir;
 };
 
-class SteadyPush : public ::testing::TestWithParam<Case> {};
+class SteadyPush : public ::testing::TestWithParam<std::tuple<Case, ContactFriction>> {};
 
 TEST_P(SteadyPush, HoldsBelowTheFrictionBound) {
-  const Case c = GetParam();
+  const auto [c, friction] = GetParam();
   World w;
+  w.SetContactFriction(friction);
   AddFloor(w, kMu);
   Body* foot = AddFoot(w, kMu);
   constexpr float kSeconds = 2.0f;
@@ -69,21 +75,41 @@ TEST_P(SteadyPush, HoldsBelowTheFrictionBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Friction, SteadyPush,
-                         ::testing::Values(Case{"half, sideways", 0.5f, {1, 0, 0}},
-                                           Case{"0.9, sideways", 0.9f, {1, 0, 0}},
-                                           Case{"0.9, along the foot", 0.9f, {0, 0, 1}},
-                                           Case{"0.9, diagonal", 0.9f, {1, 0, 0.7f}}),
+                         ::testing::Combine(::testing::Values(Case{"half, sideways", 0.5f, {1, 0, 0}},
+                                                              Case{"0.9, sideways", 0.9f, {1, 0, 0}},
+                                                              Case{"0.9, along the foot", 0.9f, {0, 0, 1}},
+                                                              Case{"0.9, diagonal", 0.9f, {1, 0, 0.7f}}),
+                                            ::testing::ValuesIn(kFrictions)),
                          [](const auto& info) {
-                           std::string n = info.param.name;
+                           std::string n = std::string(std::get<0>(info.param).name) + ", " +
+                                           Name(std::get<1>(info.param));
                            for (char& ch : n)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
 
+// Past the bound the foot slides, and friction takes no more than its bound:
+// the foot speeds up at (push - friction x weight) / mass. (With one row per
+// point, points that stopped pushing under the push kept the friction they were
+// warm-started with, and the foot did not move at 1.1.)
+TEST(Friction, InTheConeAPushPastTheBoundSlidesTheFootAtTheRateLeftOver) {
+  for (const float fraction : {1.1f, 1.5f}) {
+    World w;
+    w.SetContactFriction(ContactFriction::Cone);
+    AddFloor(w, kMu);
+    Body* foot = AddFoot(w, kMu);
+    constexpr float kSeconds = 1.0f;
+    const float expected = 0.5f * (fraction - 1) * kMu * kG * kSeconds * kSeconds;
+    EXPECT_NEAR(Drift(w, foot, fraction, {1, 0, 0}, kSeconds), expected, 0.1f * expected) << fraction;
+  }
+}
+
 // A push that turns (the way a leg's push turns through a step) must not walk
 // the foot away either, as long as it stays below the bound.
 TEST(Friction, APushTurningBelowTheBoundLeavesTheFootInPlace) {
+  for (const ContactFriction friction : kFrictions) {
   World w;
+  w.SetContactFriction(friction);
   AddFloor(w, kMu);
   Body* foot = AddFoot(w, kMu);
   for (int i = 0; i < 25; ++i) w.Step(kStep);
@@ -94,7 +120,8 @@ TEST(Friction, APushTurningBelowTheBoundLeavesTheFootInPlace) {
     w.Step(kStep);
   }
   const Vector3 moved = foot->position() - start;
-  EXPECT_LT(std::hypot(moved.x, moved.z), 0.002f);
+  EXPECT_LT(std::hypot(moved.x, moved.z), 0.002f) << Name(friction);
+  }
 }
 
 // The pair's friction is the mean of the two surfaces' values: a foot of 1.04 on
@@ -102,7 +129,9 @@ TEST(Friction, APushTurningBelowTheBoundLeavesTheFootInPlace) {
 // within 0.82 of its normal impulse.
 TEST(Friction, TwoSurfacesMeetAtTheMeanOfTheirValues) {
   const float mu = (kMu + 0.6f) / 2;
+  for (const ContactFriction friction : kFrictions) {
   World w;
+  w.SetContactFriction(friction);
   AddFloor(w, 0.6f);
   Body* foot = AddFoot(w, kMu);
   for (int i = 0; i < 25; ++i) w.Step(kStep);
@@ -114,7 +143,8 @@ TEST(Friction, TwoSurfacesMeetAtTheMeanOfTheirValues) {
     const World::SupportImpulse s = w.TakeSupportImpulse(foot);
     EXPECT_NEAR(s.frictionBound, mu * s.normal.y, 1e-3f * mu * s.normal.y + 1e-6f);
   }
-  EXPECT_LT(std::fabs(foot->position().x - start.x), 0.001f);
+  EXPECT_LT(std::fabs(foot->position().x - start.x), 0.001f) << Name(friction);
+  }
 }
 
 // The probe reports what the floor did: a resting foot's normal impulse is its

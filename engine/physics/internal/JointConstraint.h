@@ -16,6 +16,9 @@ struct JointState;
 class SoftRowSolver : public btSequentialImpulseConstraintSolver {
  public:
   void setTreeSolve(bool on) { treeSolve_ = on; }
+  // Friction of each contact point in a circle of two rows (World::SetContactFriction).
+  void setFrictionCone(bool on) { frictionCone_ = on; }
+  bool frictionCone() const { return frictionCone_; }
   bool treeSolve() const { return treeSolve_; }
   const JointTreeSolver::Counters& treeCounters() const { return tree_.counters(); }
 
@@ -36,8 +39,10 @@ class SoftRowSolver : public btSequentialImpulseConstraintSolver {
 
  private:
   void RescaleFrozenContacts(btConstraintArray& rows);
+  btScalar SolveFrictionCone();
   btAlignedObjectArray<int> pinned_;  // solver bodies given their inverse mass for the contact set-up
   bool treeSolve_ = false;
+  bool frictionCone_ = false;
   btSingleConstraintRowSolver contactRow_ = nullptr;  // Bullet's one-sided row function
   JointTreeSolver tree_;
   btAlignedObjectArray<int> limitRows_;  // indices of the joints' limit rows in the non-contact pool
