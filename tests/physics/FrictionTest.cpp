@@ -31,6 +31,17 @@ Body* AddFoot(World& w, float friction) {
   return w.CreateBody(d);
 }
 
+// The foot resting on the floor, friction solved the given way.
+struct FootOnFloor {
+  World w;
+  Body* foot;
+  explicit FootOnFloor(ContactFriction friction, float floorFriction = kMu) {
+    w.SetContactFriction(friction);
+    AddFloor(w, floorFriction);
+    foot = AddFoot(w, kMu);
+  }
+};
+
 // Sideways drift (metres) over `seconds` of a steady push of `fraction` of the
 // friction bound along `dir`, after half a second of settling. Checks on the way
 // that the floor's friction never exceeds friction times its normal impulse.
@@ -66,10 +77,9 @@ class SteadyPush : public ::testing::TestWithParam<std::tuple<Case, ContactFrict
 
 TEST_P(SteadyPush, HoldsBelowTheFrictionBound) {
   const auto [c, friction] = GetParam();
-  World w;
-  w.SetContactFriction(friction);
-  AddFloor(w, kMu);
-  Body* foot = AddFoot(w, kMu);
+  FootOnFloor f(friction);
+  World& w = f.w;
+  Body* foot = f.foot;
   constexpr float kSeconds = 2.0f;
   EXPECT_LT(Drift(w, foot, c.fraction, c.dir, kSeconds), 0.001f * kSeconds) << c.name;
 }
@@ -94,13 +104,45 @@ INSTANTIATE_TEST_SUITE_P(Friction, SteadyPush,
 // warm-started with, and the foot did not move at 1.1.)
 TEST(Friction, InTheConeAPushPastTheBoundSlidesTheFootAtTheRateLeftOver) {
   for (const float fraction : {1.1f, 1.5f}) {
-    World w;
-    w.SetContactFriction(ContactFriction::Cone);
-    AddFloor(w, kMu);
-    Body* foot = AddFoot(w, kMu);
+    FootOnFloor f(ContactFriction::Cone);
+    World& w = f.w;
+    Body* foot = f.foot;
     constexpr float kSeconds = 1.0f;
     const float expected = 0.5f * (fraction - 1) * kMu * kG * kSeconds * kSeconds;
     EXPECT_NEAR(Drift(w, foot, fraction, {1, 0, 0}, kSeconds), expected, 0.1f * expected) << fraction;
+  }
+}
+
+// A foot under a heavy leg: a 35 kg body (its rotation held, so it cannot tip)
+// on a ball joint at the foot's top, pushed sideways with a tenth and a fifth of
+// the friction bound of the whole weight (what a stance foot carries in a
+// step). With one friction row per point the foot drifted 10-13 cm in 2 s.
+TEST(Friction, InTheConeAFootUnderAHeavyLegHoldsItsShareOfAStep) {
+  for (const float fraction : {0.1f, 0.2f}) {
+    FootOnFloor f(ContactFriction::Cone);
+    World& w = f.w;
+    Body* foot = f.foot;
+    BodyDesc d;
+    d.mass = 35;
+    d.position = {0, 2 * kFootHalf.y + 0.25f, 0};
+    d.constraints = Freeze::Rotation;
+    d.shapes.push_back(Box({0.08f, 0.2f, 0.08f}));
+    Body* leg = w.CreateBody(d);
+    JointFrameDesc frame;
+    frame.connectedBody = leg;
+    frame.anchor = {0, kFootHalf.y, 0};
+    JointSettings s;
+    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+    w.CreateJoint(foot, frame, s);
+    for (int i = 0; i < 25; ++i) w.Step(kStep);
+    const Vector3 start = foot->position();
+    const float weight = (kFootMass + d.mass) * kG;
+    for (int i = 0; i < 100; ++i) {
+      leg->AddForce(Vector3(fraction * kMu * weight, 0, 0));
+      w.Step(kStep);
+    }
+    const Vector3 moved = foot->position() - start;
+    EXPECT_LT(std::hypot(moved.x, moved.z), 0.002f) << fraction;
   }
 }
 
@@ -108,10 +150,9 @@ TEST(Friction, InTheConeAPushPastTheBoundSlidesTheFootAtTheRateLeftOver) {
 // the foot away either, as long as it stays below the bound.
 TEST(Friction, APushTurningBelowTheBoundLeavesTheFootInPlace) {
   for (const ContactFriction friction : kFrictions) {
-  World w;
-  w.SetContactFriction(friction);
-  AddFloor(w, kMu);
-  Body* foot = AddFoot(w, kMu);
+  FootOnFloor f(friction);
+  World& w = f.w;
+  Body* foot = f.foot;
   for (int i = 0; i < 25; ++i) w.Step(kStep);
   const Vector3 start = foot->position();
   for (int i = 0; i < 100; ++i) {
@@ -130,10 +171,9 @@ TEST(Friction, APushTurningBelowTheBoundLeavesTheFootInPlace) {
 TEST(Friction, TwoSurfacesMeetAtTheMeanOfTheirValues) {
   const float mu = (kMu + 0.6f) / 2;
   for (const ContactFriction friction : kFrictions) {
-  World w;
-  w.SetContactFriction(friction);
-  AddFloor(w, 0.6f);
-  Body* foot = AddFoot(w, kMu);
+  FootOnFloor f(friction, 0.6f);
+  World& w = f.w;
+  Body* foot = f.foot;
   for (int i = 0; i < 25; ++i) w.Step(kStep);
   const Vector3 start = foot->position();
   w.SetSupportProbe(true);
