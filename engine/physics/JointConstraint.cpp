@@ -535,7 +535,7 @@ bool JointConstraint::pressedOnStill() const {
   return joint_.body->state().grounded || (joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded);
 }
 
-bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
+bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep, btScalar limbStep, bool limbOnly) {
   const JointSettings& s = joint_.settings;
   const JointMotion angular[3] = {s.angularXMotion, s.angularYMotion, s.angularZMotion};
   if (angular[0] != JointMotion::Limited && angular[1] != JointMotion::Limited && angular[2] != JointMotion::Limited)
@@ -550,8 +550,13 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
   bool near = false;
   for (int i = 0; i < limitCount_ && !near; ++i) {
     const LimitState& l = limits_[i];
-    const btScalar a = l.angle + rate.dot(l.axis) * h;
-    near = a > l.high + tolerance - kProjectionSafety || a < l.low - tolerance + kProjectionSafety;
+    // The angle is read from a first-order guess: the faster the joint turned
+    // within the step, the farther the guess may be off (a limb flung by a
+    // blow turns a third of a radian in a step).
+    const btScalar turned = rate.dot(l.axis) * h;
+    const btScalar a = l.angle + turned;
+    const btScalar safety = kProjectionSafety + btFabs(turned) / 2;
+    near = a > l.high + tolerance - safety || a < l.low - tolerance + safety;
   }
   if (!near) return false;
   const bool movesA = joint_.frame.connectedBody && rbA.getInvMass() > 0;
@@ -575,7 +580,7 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
   }
   const btVector3 axes[3] = {fb.getBasis().getColumn(0), fa.getBasis().getColumn(1), fa.getBasis().getColumn(2)};
   // One turn that takes the joint back to within `tolerance` of its ends.
-  btVector3 turn(0, 0, 0);
+  btVector3 turn(0, 0, 0), limbTurn(0, 0, 0);
   for (int i = 0; i < 3; ++i) {
     if (angular[i] != JointMotion::Limited) continue;
     btScalar low, high;
@@ -583,16 +588,26 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep) {
     btScalar past = 0;  // how far B must turn back about the axis (its angle's sign)
     if (a > high + tolerance) past = a - high - tolerance;
     else if (a < low - tolerance) past = a - low + tolerance;
-    if (past != 0) turn += axes[i] * btClamped(past, -maxStep, maxStep);
+    if (past == 0) continue;
+    turn += axes[i] * btClamped(past, -maxStep, maxStep);
+    limbTurn += axes[i] * btClamped(past, -limbStep, limbStep);
   }
   if (turn.fuzzyZero()) return false;
+  const bool groundedB = joint_.body->state().grounded;
+  const bool groundedA = joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded;
+  // The limb beyond the joint turns back whole about the anchor: no joint within
+  // it opens, so it may turn the whole way at once. Turning the joint's two
+  // bodies alone pulls on their other joints (a chain under load stayed past its
+  // ends, and a large turn tore a limb apart), so that is kept to small steps
+  // and left for where the limb rests on something still.
+  if (!groundedB && joint_.world->state().turnSubtree(joint_.body->state(), joint_, fb.getOrigin(), -limbTurn))
+    return true;
+  if (limbOnly) return false;
   // Share the turn by how easily each side turns about it, both about the anchor
   // (so the linear joint stays closed); velocities are left as they are.
   const btVector3 n = turn.normalized();
   btScalar kB = rbB.getInvMass() > 0 ? n.dot(rbB.getInvInertiaTensorWorld() * n) : 0;
   btScalar kA = movesA ? n.dot(rbA.getInvInertiaTensorWorld() * n) : 0;
-  const bool groundedB = joint_.body->state().grounded;
-  const bool groundedA = joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded;
   if (groundedB && !groundedA && kA > 0) kB = 0;
   if (groundedA && !groundedB && kB > 0) kA = 0;
   if (kA + kB <= 0) return false;

@@ -150,10 +150,54 @@ void WorldState::projectLimits() {
         break;
       }
   }
-  for (auto& joint : joints) {
-    JointState& j = joint->state();
-    if (j.inWorld) j.constraint->projectLimits(kProjectionTolerance, kProjectionStep);
+  for (bool limbOnly : {false, true})
+    for (auto& joint : joints) {
+      JointState& j = joint->state();
+      if (j.inWorld) j.constraint->projectLimits(kProjectionTolerance, kProjectionStep, kLimbProjectionStep, limbOnly);
+    }
+}
+
+bool WorldState::turnSubtree(BodyState& root, const JointState& via, const btVector3& pivot,
+                             const btVector3& rotation) {
+  const BodyState* other = via.frame.connectedBody ? &via.frame.connectedBody->state() : nullptr;
+  if (&via.body->state() != &root) other = &via.body->state();
+  ++subtreeVisit;
+  subtree.clear();  // keeps its storage
+  subtree.push_back(&root);
+  root.visit = subtreeVisit;
+  for (size_t i = 0; i < subtree.size(); ++i) {
+    const BodyState& b = *subtree[i];
+    if (b.grounded || b.isStatic || b.kinematic || !b.inWorld) return false;
+    for (const JointState* j : b.joints) {
+      if (j == &via || !j->inWorld) continue;
+      if (!j->frame.connectedBody) return false;  // held by the world
+      BodyState& next = &j->body->state() == &b ? j->frame.connectedBody->state() : j->body->state();
+      if (&next == other) return false;  // a loop back round to the joint's other side
+      if (next.visit == subtreeVisit) continue;
+      next.visit = subtreeVisit;
+      subtree.push_back(&next);
+    }
   }
+  btScalar angle = rotation.length();
+  if (angle < btScalar(1e-9)) return true;
+  // A long limb turns less: its far end moves by at most kLimbProjectionMove
+  // (the upper body turned about the waist swings the head and hands).
+  btScalar reach = 0;
+  for (const BodyState* b : subtree) {
+    btVector3 center;
+    btScalar radius;
+    b->rb->getCollisionShape()->getBoundingSphere(center, radius);
+    reach = btMax(reach, (b->rb->getCenterOfMassTransform() * center - pivot).length() + radius);
+  }
+  if (angle * reach > kLimbProjectionMove) angle = kLimbProjectionMove / reach;
+  const btQuaternion r(rotation.normalized(), angle);
+  for (BodyState* b : subtree) {
+    btTransform t = b->rb->getCenterOfMassTransform();
+    t.setOrigin(pivot + quatRotate(r, t.getOrigin() - pivot));
+    t.setRotation((r * t.getRotation()).normalized());
+    b->rb->setCenterOfMassTransform(t);
+  }
+  return true;
 }
 
 void WorldState::liftOutOfStill() {
@@ -229,6 +273,7 @@ World::World() : s_(std::make_unique<WorldState>()) {
   // Static colliders keep their bounds until they are moved (Body::SetPose
   // updates them then), instead of having them recomputed every substep.
   s_->dynamics->setForceUpdateAllAabbs(false);
+  s_->subtree.reserve(64);  // a fighter's limbs are a few bodies: no allocation while stepping
 }
 
 World::~World() {

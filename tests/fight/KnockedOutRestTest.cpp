@@ -206,6 +206,8 @@ TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
                         {"Body", {0, 0, 1}},            {"Body", {1, 0.2f, 0.5f}},
                         {"UpperRightLeg", {0, 0, 1}},   {"LowerLeftLeg", {0, -0.5f, 1}},
                         {"LowerLeftArm", {0, 1, 1}},    {"UpperRightArm", {1, 0.2f, 0.5f}},
+                        {"LowerLeftArm", {-1, 0.2f, 0.5f}}, {"LowerLeftArm", {0, 0.5f, 1}},
+                        {"LowerRightArm", {1, 0.2f, 0.5f}},
                         {"LowerLeftArm", {-1, 0.5f, 0.5f}, 3.0}};
   enum Settling { kShipped, kNoRestDrag, kNeither };
   int stillMoving[3] = {0, 0, 0};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -305,6 +306,102 @@ TEST(ConfigurableJoint, ADriveAndALoadPressingAJointIntoItsLimitDoNotCarryItPast
   for (const auto& c : cases)
     EXPECT_LE(WorstBendPastTheLimitsOfAChain({4, 0.2f, 3.0f, c.tipMass, {c.spring, c.damper}}, 150), 5.0f)
         << "spring " << c.spring << ", tip " << c.tipMass << " kg";
+}
+
+// A free trunk with an arm: shoulder (twist -60..170, swings 40), elbow (twist
+// -150..5, swings 5), no gravity, no drives. The arm is struck at the wrist as
+// the fighters strike (100 N s, 200 from the killing blow), which spins it at
+// hundreds of radians a second. Over the next two seconds no joint may stand
+// more than 5 degrees past an end at any step, and the motion may not gain
+// energy: with nothing but the joints acting, the kinetic energy right after
+// the blow is the most there can be (the joints' turn back is a change of
+// position only, and must not feed the spin).
+struct StruckArm {
+  float worstPastDeg = 0;  // farthest past a limit, any joint, any step
+  float energyGain = 0;    // largest kinetic energy over the first one after the blow, minus 1
+};
+
+StruckArm StrikeAnArm(float impulse, const Vector3& direction) {
+  World w;
+  w.SetGravity({0, 0, 0});
+  const Vector3 trunkHalf{0.16f, 0.24f, 0.1f}, upperHalf{0.045f, 0.145f, 0.045f}, foreHalf{0.04f, 0.13f, 0.04f};
+  Body* trunk = AddBox(w, {0, 1.2f, 0}, 25, trunkHalf);
+  Body* upper = AddBox(w, {0.24f, 1.44f - 0.145f, 0}, 2.0f, upperHalf);
+  Body* fore = AddBox(w, {0.24f, 1.44f - 0.29f - 0.13f, 0}, 1.2f, foreHalf);
+  // A ball joint at the top of `body` with a twist range and equal swings.
+  const auto join = [&w](Body* body, Body* to, float halfLength, float lowTwist, float highTwist, float swing) {
+    JointSettings s;
+    s.xMotion = s.yMotion = s.zMotion = JointMotion::Locked;
+    s.angularXMotion = s.angularYMotion = s.angularZMotion = JointMotion::Limited;
+    s.lowAngularXLimit = lowTwist;
+    s.highAngularXLimit = highTwist;
+    s.angularYLimit = s.angularZLimit = swing;
+    JointFrameDesc f;
+    f.connectedBody = to;
+    f.anchor = {0, halfLength, 0};
+    w.CreateJoint(body, f, s);
+    return s;
+  };
+  const JointSettings shoulder = join(upper, trunk, 0.145f, -60, 170, 40);
+  const JointSettings elbow = join(fore, upper, 0.13f, -150, 5, 5);
+  w.Step(kStep);
+  fore->AddForceAtPosition(glm::normalize(direction) * impulse, fore->position() + Vector3(0.04f, -0.13f, 0.04f),
+                           ForceMode::Impulse);
+  const struct {
+    Body* body;
+    Vector3 half;
+    float mass;
+  } parts[] = {{trunk, trunkHalf, 25}, {upper, upperHalf, 2.0f}, {fore, foreHalf, 1.2f}};
+  const auto energy = [&] {
+    float e = 0;
+    for (const auto& p : parts) {
+      const Vector3 h2 = p.half * p.half * 4.0f;  // full extents squared
+      const Vector3 inertia = Vector3(h2.y + h2.z, h2.x + h2.z, h2.x + h2.y) * (p.mass / 12);
+      const Vector3 local = Inverse(p.body->rotation()) * p.body->angularVelocity();
+      e += 0.5f * p.mass * glm::dot(p.body->velocity(), p.body->velocity()) + 0.5f * glm::dot(local * inertia, local);
+    }
+    return e;
+  };
+  // Every body starts unturned with its joint frame on world axes: a joint's
+  // angles are those of the child's rotation seen from its parent's.
+  const struct {
+    Body *child, *parent;
+    const JointSettings* limits;
+  } joints[] = {{upper, trunk, &shoulder}, {fore, upper, &elbow}};
+  StruckArm out;
+  float first = 0;
+  for (int i = 0; i < 100; ++i) {
+    w.Step(kStep);
+    const float e = energy();
+    if (i == 0) first = e;
+    else out.energyGain = std::max(out.energyGain, e / first - 1);
+    for (const auto& j : joints) {
+      Quaternion rel = Inverse(j.parent->rotation()) * j.child->rotation();
+      if (rel.w < 0) rel = -rel;
+      const float twist = 2 * std::atan2(rel.x, rel.w) * math::kRad2Deg;
+      const Quaternion swing = rel * Inverse(glm::normalize(Quaternion(rel.w, rel.x, 0, 0)));
+      const float s = std::sqrt(swing.y * swing.y + swing.z * swing.z);
+      const float swingAngle = 2 * std::atan2(s, std::fabs(swing.w)) * math::kRad2Deg;
+      const float perUnit = s > 1e-6f ? swingAngle / s * (swing.w < 0 ? -1.0f : 1.0f) : 2 * math::kRad2Deg;
+      const JointSettings& l = *j.limits;
+      const float past[3] = {std::max(twist - l.highAngularXLimit, l.lowAngularXLimit - twist),
+                             std::fabs(swing.y * perUnit) - l.angularYLimit, std::fabs(swing.z * perUnit) - l.angularZLimit};
+      for (float p : past) out.worstPastDeg = std::max(out.worstPastDeg, p);
+    }
+  }
+  return out;
+}
+
+TEST(ConfigurableJoint, ArmStruckAsHardAsTheFightersStrikeStaysWithinItsLimitsWithoutGainingEnergy) {
+  const Vector3 directions[] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0.3f}, {-1, 0.2f, 0.5f}, {0.3f, 1, -1}};
+  for (float impulse : {100.0f, 200.0f})
+    for (const Vector3& d : directions) {
+      const StruckArm arm = StrikeAnArm(impulse, d);
+      const std::string what = std::to_string(int(impulse)) + " N s toward (" + std::to_string(d.x) + ", " +
+                               std::to_string(d.y) + ", " + std::to_string(d.z) + ")";
+      EXPECT_LE(arm.worstPastDeg, 5.0f) << what;
+      EXPECT_LE(arm.energyGain, 0.02f) << what;
+    }
 }
 
 }  // namespace

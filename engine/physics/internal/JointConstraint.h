@@ -83,10 +83,12 @@ class JointConstraint : public btTypedConstraint {
     return (r.lo == 0 && r.rhs > 0) || (r.hi == 0 && r.rhs < 0);
   }
 
-  // Turns the two bodies (about the joint's anchor, velocities untouched) so
-  // limited angular axes come back to within `tolerance` radians of their ends,
-  // at most `maxStep` per axis. True when it moved anything.
-  bool projectLimits(btScalar tolerance, btScalar maxStep);
+  // Turns the limb beyond the joint (about the joint's anchor, velocities
+  // untouched) so limited angular axes come back to within `tolerance` radians
+  // of their ends, at most `limbStep` per axis; where that limb cannot turn
+  // whole (it rests on something still, or closes a loop), the two bodies alone
+  // by at most `maxStep`, unless `limbOnly`. True when it moved anything.
+  bool projectLimits(btScalar tolerance, btScalar maxStep, btScalar limbStep, bool limbOnly);
 
   struct Frames {
     btTransform a, b;  // world joint frames of both sides

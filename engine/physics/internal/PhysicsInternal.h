@@ -68,6 +68,7 @@ struct BodyState {
   btScalar contactThreshold = 0;
   btScalar travel = 0;
   bool grounded = false;  // pressed on a still body in the last solver step
+  int visit = 0;          // WorldState::turnSubtree's mark
 
   std::unique_ptr<btRigidBody> rb;
 
@@ -111,11 +112,17 @@ struct WorldState {
   int substeps = World::kDefaultSubsteps;
   btScalar substepTime = 0.005f;  // h of the solver step under way
   // World::SetLimitProjection: joints past their angular limits are turned back
-  // after each solver step (positions only, at most kProjectionStep radians per
-  // axis) to within kProjectionTolerance.
+  // after each solver step (positions only) to within kProjectionTolerance: the
+  // limb beyond the joint whole by at most kLimbProjectionStep radians per axis
+  // (less where its far end would move more than kLimbProjectionMove metres),
+  // or, where it cannot turn whole, the joint's two bodies by kProjectionStep.
+  // A second sweep turns limbs only (a joint nearer the root, turned later in
+  // the first sweep, may have carried a limb out again).
   bool limitProjection = true;
   static constexpr btScalar kProjectionTolerance = 0.02f;
   static constexpr btScalar kProjectionStep = 0.05f;
+  static constexpr btScalar kLimbProjectionStep = 0.5f;
+  static constexpr btScalar kLimbProjectionMove = 0.4f;
   // How deep a body may stay in a still body after a solver step before it is
   // lifted out (see liftOutOfStill).
   static constexpr btScalar kStillDepthAllowed = 0.005f;
@@ -168,6 +175,15 @@ struct WorldState {
   void substep(float h);
   void scanContacts();
   void projectLimits();
+  // Turns `root` and every body joined to it on its side of `via` (the limb
+  // beyond a joint) rigidly about `pivot` by `rotation` (axis * angle; less
+  // where that moves a body by more than kLimbProjectionMove), so no joint
+  // within it opens. False, with nothing moved, when that side reaches a
+  // still or world anchor, back round to the joint's other body, or a body
+  // pressed on something still.
+  bool turnSubtree(BodyState& root, const JointState& via, const btVector3& pivot, const btVector3& rotation);
+  std::vector<BodyState*> subtree;  // turnSubtree's scratch, kept between steps
+  int subtreeVisit = 0;
   void liftOutOfStill();
   void probeSupport();  // adds this solver step's contacts with still bodies to each body's support
 };
