@@ -364,7 +364,8 @@ btScalar SoftRowSolver::SolveFrictionCone() {
     for (int i = 0; i < rows.size();) {
       btSolverConstraint& along = rows[i];
       const int contact = along.m_frictionIndex;
-      btSolverConstraint* across = i + 1 < rows.size() && rows[i + 1].m_frictionIndex == contact ? &rows[i + 1] : nullptr;
+      btSolverConstraint* across =
+          i + 1 < rows.size() && rows[i + 1].m_frictionIndex == contact ? &rows[i + 1] : nullptr;
       i += across ? 2 : 1;
       const btScalar bound =
           along.m_friction * btMax(m_tmpSolverContactConstraintPool[contact].m_appliedImpulse, btScalar(0));
@@ -374,7 +375,8 @@ btScalar SoftRowSolver::SolveFrictionCone() {
         if (!f) continue;
         btScalar room = 0;
         if (pushing && f == &along) room = bound;
-        if (pushing && f == across) room = btSqrt(btMax(btScalar(0), bound * bound - along.m_appliedImpulse * along.m_appliedImpulse));
+        if (pushing && f == across)
+          room = btSqrt(btMax(btScalar(0), bound * bound - along.m_appliedImpulse * along.m_appliedImpulse));
         f->m_lowerLimit = -room;
         f->m_upperLimit = room;
         const btScalar r = m_resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[f->m_solverBodyIdA],
