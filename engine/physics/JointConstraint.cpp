@@ -31,6 +31,10 @@ constexpr btScalar kLimitLookAhead = 1.5f;
 // m/s a point touching a still body may still sink after the iterations before
 // the last pass over the contacts pushes it back (see below).
 constexpr btScalar kLastWordFrom = 0.15f;
+// A joint pressed on the floor leaves its limits' last pass to the contacts
+// while it stands within this many radians (metres for a linear limit) of its
+// ends (see convertJoints).
+constexpr btScalar kPressedLimitPast = 5 * SIMD_RADS_PER_DEG;
 constexpr btScalar kProjectionSafety = 0.02f;  // radians the quick test of projectLimits may be off by   // steps of the joint's turning rate a limit row looks ahead
 
 btScalar WrapAngle(btScalar a) {
@@ -228,7 +232,13 @@ void SoftRowSolver::convertJoints(btTypedConstraint** constraints, int numConstr
     const int index = row++;
     if (!owner || owner->getUserConstraintType() != JointConstraint::kUserType) continue;
     const auto* joint = static_cast<const JointConstraint*>(owner);
-    if (joint->rowIsLimit(index) && !joint->pressedOnStill()) limitRows_.push_back(i);
+    // A joint pressed on the floor leaves the last word to the contacts (a foot
+    // held at its end was pushed into the floor, a foot resting at its end slid
+    // on), until it stands well past an end: a leg dragged over a foot that
+    // friction holds, or a foot slammed down from a kick, bent the ankle 20-50
+    // degrees past its ends.
+    if (joint->rowIsLimit(index) && (!joint->pressedOnStill() || joint->rowPastLimit(index, kPressedLimitPast)))
+      limitRows_.push_back(i);
     const btScalar gamma = static_cast<const JointConstraint*>(owner)->rowSoftness(index);
     if (gamma <= 0 || c.m_jacDiagABInv <= 0) continue;
     const btScalar d = c.m_jacDiagABInv;
@@ -430,6 +440,7 @@ void JointConstraint::refreshLocalFrames() {
 
 void JointConstraint::buildRows(btScalar h) {
   rowCount_ = 0;
+  rowStep_ = h;
   limitCount_ = 0;
   const btRigidBody& rbA = getRigidBodyA();
   const btRigidBody& rbB = getRigidBodyB();
@@ -531,6 +542,13 @@ void JointConstraint::buildRows(btScalar h) {
       }
     }
   }
+}
+
+bool JointConstraint::rowPastLimit(int row, btScalar by) const {
+  if (!rowIsLimit(row)) return false;
+  const Row& r = rows_[row];
+  const btScalar past = r.rhs * rowStep_ / kHardErp;  // a passed limit's bias is kHardErp * past / h
+  return r.lo == 0 ? past > by : -past > by;
 }
 
 bool JointConstraint::pressedOnStill() const {

@@ -189,17 +189,18 @@ TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {
 
 // Joints hold their limits in the fights: a joint more than 5 degrees past an
 // end (a knee bent backward, a foot turned over, an elbow past straight) shows
-// in fewer than 0.1 % of the fighters' frames, and none is ever 35 degrees past
-// (0.03-0.07 % and 10-32 degrees over seeds 1-160, mostly ankles wrenched as a
-// foot lands from a kick or is held by friction under a leg getting up). With
-// only the struck joint's two bodies turned back it was 0.10-0.24 % and 27-99
-// degrees, shoulders of arms spun by the blows at hundreds of radians a second;
-// with the limits giving way under the drives and the load, 3 %.
+// in fewer than 0.1 % of the fighters' frames, and none is ever 25 degrees past
+// (0.02-0.07 % and 7-18 degrees over seeds 1-160: ankles as a foot lands from
+// a kick, arms spun by the blows at hundreds of radians a second). With only
+// the struck joint's two bodies turned back it was 0.10-0.24 % and 27-99
+// degrees, shoulders; with ankles pressed on the floor leaving their limits to
+// the contacts however far past, 10-32 degrees; with the limits giving way
+// under the drives and the load, 3 %.
 TEST(MotionCriteria, ArenaJointsRarelyGoPastTheirLimits) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GT(arena.limitFrames, 10000);
   EXPECT_LT(arena.PastLimitFraction(), 0.001f) << arena.framesPastLimit << " of " << arena.limitFrames << " frames";
-  EXPECT_LT(arena.limitExcessDeg, 35.0f) << arena.limitJoint;
+  EXPECT_LT(arena.limitExcessDeg, 25.0f) << arena.limitJoint;
 }
 
 TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {

@@ -308,6 +308,21 @@ TEST(ConfigurableJoint, ADriveAndALoadPressingAJointIntoItsLimitDoNotCarryItPast
         << "spring " << c.spring << ", tip " << c.tipMass << " kg";
 }
 
+// Degrees `child` stands past its joint's limits, for a joint whose frames
+// start on both bodies' axes with both unturned.
+float DegreesPastLimits(const Body& parent, const Body& child, const JointSettings& l) {
+  Quaternion rel = Inverse(parent.rotation()) * child.rotation();
+  if (rel.w < 0) rel = -rel;
+  const float twist = 2 * std::atan2(rel.x, rel.w) * math::kRad2Deg;
+  const Quaternion swing = rel * Inverse(glm::normalize(Quaternion(rel.w, rel.x, 0, 0)));
+  const float s = std::sqrt(swing.y * swing.y + swing.z * swing.z);
+  const float perUnit = s > 1e-6f ? 2 * std::atan2(s, std::fabs(swing.w)) * math::kRad2Deg / s : 2 * math::kRad2Deg;
+  float past = std::max(twist - l.highAngularXLimit, l.lowAngularXLimit - twist);
+  past = std::max(past, std::fabs(swing.y * perUnit) - l.angularYLimit);
+  past = std::max(past, std::fabs(swing.z * perUnit) - l.angularZLimit);
+  return past;
+}
+
 // A free trunk with an arm: shoulder (twist -60..170, swings 40), elbow (twist
 // -150..5, swings 5), no gravity, no drives. The arm is struck at the wrist as
 // the fighters strike (100 N s, 200 from the killing blow), which spins it at
@@ -362,8 +377,6 @@ StruckArm StrikeAnArm(float impulse, const Vector3& direction) {
     }
     return e;
   };
-  // Every body starts unturned with its joint frame on world axes: a joint's
-  // angles are those of the child's rotation seen from its parent's.
   const struct {
     Body *child, *parent;
     const JointSettings* limits;
@@ -375,19 +388,7 @@ StruckArm StrikeAnArm(float impulse, const Vector3& direction) {
     const float e = energy();
     if (i == 0) first = e;
     else out.energyGain = std::max(out.energyGain, e / first - 1);
-    for (const auto& j : joints) {
-      Quaternion rel = Inverse(j.parent->rotation()) * j.child->rotation();
-      if (rel.w < 0) rel = -rel;
-      const float twist = 2 * std::atan2(rel.x, rel.w) * math::kRad2Deg;
-      const Quaternion swing = rel * Inverse(glm::normalize(Quaternion(rel.w, rel.x, 0, 0)));
-      const float s = std::sqrt(swing.y * swing.y + swing.z * swing.z);
-      const float swingAngle = 2 * std::atan2(s, std::fabs(swing.w)) * math::kRad2Deg;
-      const float perUnit = s > 1e-6f ? swingAngle / s * (swing.w < 0 ? -1.0f : 1.0f) : 2 * math::kRad2Deg;
-      const JointSettings& l = *j.limits;
-      const float past[3] = {std::max(twist - l.highAngularXLimit, l.lowAngularXLimit - twist),
-                             std::fabs(swing.y * perUnit) - l.angularYLimit, std::fabs(swing.z * perUnit) - l.angularZLimit};
-      for (float p : past) out.worstPastDeg = std::max(out.worstPastDeg, p);
-    }
+    for (const auto& j : joints) out.worstPastDeg = std::max(out.worstPastDeg, DegreesPastLimits(*j.parent, *j.child, *j.limits));
   }
   return out;
 }
@@ -402,6 +403,43 @@ TEST(ConfigurableJoint, ArmStruckAsHardAsTheFightersStrikeStaysWithinItsLimitsWi
       EXPECT_LE(arm.worstPastDeg, 5.0f) << what;
       EXPECT_LE(arm.energyGain, 0.02f) << what;
     }
+}
+
+}  // namespace
+}  // namespace rb::physics
+
+namespace rb::physics {
+namespace {
+
+// The test ragdoll standing, one shin kicked out sideways (a sweep): the
+// other foot stays pressed on the floor, held by friction, while the body
+// falls over it. Its ankle (twist 40, swings 10 degrees) takes the last pass
+// of its limits once more than 5 degrees past, so it ends up no more than 8
+// past at any step (6; with the contacts keeping the last word, 11-17).
+TEST(ConfigurableJoint, APlantedAnkleHoldsItsLimitsWhenTheOtherLegIsSweptAway) {
+  using namespace testing;
+  const struct {
+    Vector3 direction;
+    float impulse;
+  } sweeps[] = {{{1, 0, 0}, 100}, {{1, 0, 0}, 200}, {{1, 0.5f, 1}, 200}};
+  for (const auto& sweep : sweeps) {
+    World w;
+    AddGround(w, 0.8f);
+    TestRagdoll r = BuildTestRagdoll(w);
+    for (int i = 0; i < 25; ++i) w.Step(kStep);
+    Body* shin = r.parts[kLowerRightLeg];
+    shin->AddForceAtPosition(glm::normalize(sweep.direction) * sweep.impulse, shin->worldCenterOfMass(),
+                             ForceMode::Impulse);
+    float worst = 0;
+    for (int i = 0; i < 150; ++i) {
+      w.Step(kStep);
+      for (int foot : {kRightFoot, kLeftFoot})
+        worst = std::max(worst, DegreesPastLimits(*r.joints[foot]->frame().connectedBody, *r.parts[foot],
+                                                  r.joints[foot]->settings()));
+    }
+    EXPECT_LE(worst, 8.0f) << sweep.impulse << " N s toward (" << sweep.direction.x << ", " << sweep.direction.y
+                           << ", " << sweep.direction.z << ")";
+  }
 }
 
 }  // namespace

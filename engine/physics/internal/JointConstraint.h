@@ -72,6 +72,9 @@ class JointConstraint : public btTypedConstraint {
     const Row& r = rows_[row];
     return r.gamma == 0 && ((r.lo == 0 && r.hi == SIMD_INFINITY) || (r.lo == -SIMD_INFINITY && r.hi == 0));
   }
+  // Whether a limit row of the last getInfo1 stands more than `by` past its
+  // limit (radians, metres for a linear one).
+  bool rowPastLimit(int row, btScalar by) const;
   // Whether a row of the last getInfo1 belongs in a direct solve: a locked axis,
   // a drive, or a limit already passed (a limit row ahead of its limit only
   // bounds the approach and is left to the iterations).
@@ -113,6 +116,7 @@ class JointConstraint : public btTypedConstraint {
   int shapesA_ = 0, shapesB_ = 0;
   Row rows_[12];
   int rowCount_ = 0;
+  btScalar rowStep_ = 0;  // h of the last buildRows
   // The limited angular axes as the last buildRows read them.
   struct LimitState {
     btVector3 axis;
