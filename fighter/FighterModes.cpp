@@ -1,5 +1,7 @@
 #include "fighter/FighterModes.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/physics/PhysicsComponents.h"
 #include "engine/Prelude.h"
@@ -20,8 +22,14 @@ void FighterModes::ActivateRagdoll() {
 }
 
 void FighterModes::LieLimp() {
+  const double now = Time::timeAsDouble();
+  if (downAt_ < 0) downAt_ = now;
+  const float after = static_cast<float>(now - downAt_) - f_.knockedOutSettleAfter;
+  const float settled = f_.knockedOutSettleSeconds > 0 ? std::clamp(after / f_.knockedOutSettleSeconds, 0.0f, 1.0f)
+                                                       : (after >= 0 ? 1.0f : 0.0f);
   physics::JointDrive limp = f_.DriveOff;
-  limp.positionDamper = f_.knockedOutJointDamper;
+  limp.positionDamper =
+      f_.knockedOutJointDamper + (f_.knockedOutSettledJointDamper - f_.knockedOutJointDamper) * settled;
   for (int i : kPhysicalOrder) {
     SetDrive(rig_.Joint(i), limp);
     Rigidbody* rb = rig_.Body(i);
@@ -48,6 +56,7 @@ void FighterModes::DeactivateRagdoll() {
       rb->WakeUp();
     }
   resting_.clear();
+  downAt_ = -1;
   f_.balanced = true;
   f_.isRagdoll = false;
   SetDrive(rig_.Joint(RagdollCharacter::kBody), f_.BalanceOn);

@@ -19,7 +19,8 @@ class FighterModes {
   void ActivateRagdoll();
   void DeactivateRagdoll();
   // Every frame of a knocked-out fighter (see RagdollCharacter::KnockedOut):
-  // its joints carry DriveOff with the knocked-out joint friction, and nothing holds any part of it
+  // its joints carry DriveOff with the knocked-out joint friction (growing to
+  // the settled one from knockedOutSettleAfter on), and nothing holds any part of it
   // (a kick's pinned trunk or a crouch's frozen feet would hold the body up or
   // twist it where it lies). The player's pelvis stays on the fighting line.
   // Every body of it may sleep once it lies still (knockedOutSleepSpeed) and
@@ -40,4 +41,5 @@ class FighterModes {
     float sleepThreshold, restDrag, restDragSpeed;
   };
   std::vector<Resting> resting_;
+  double downAt_ = -1;  // game time of its first limp frame; -1 while not knocked out
 };

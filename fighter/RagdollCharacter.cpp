@@ -477,6 +477,13 @@ void RagdollCharacter::Reflect(TypeBuilder<RagdollCharacter>& t) {
             "(Rigidbody restDrag); 0 is none")
       .Field("knockedOutRestSpeed", &R::knockedOutRestSpeed)
       .Help("Metres per second below which a knocked-out fighter's rest drag acts")
+      .Field("knockedOutSettleAfter", &R::knockedOutSettleAfter)
+      .Help("Seconds after going down from which a knocked-out fighter's joint friction grows toward "
+            "knockedOutSettledJointDamper, so a limb left propped up does not fold over for seconds")
+      .Field("knockedOutSettleSeconds", &R::knockedOutSettleSeconds)
+      .Help("Seconds over which that joint friction grows (0: at once)")
+      .Field("knockedOutSettledJointDamper", &R::knockedOutSettledJointDamper)
+      .Help("Joint friction of a knocked-out fighter once settled (the damper of every joint's drive)")
       .Field("holdStillWhenFightIsOver", &R::holdStillWhenFightIsOver)
       .Help("Once a side is down and the fight actions stop, a fighter still standing stops where it stands: its "
             "pelvis, and its trunk while it is up, keep no speed along the floor, and a kick's pin on its trunk "

@@ -188,6 +188,18 @@ class RagdollCharacter : public FighterLink {
   // 2 s).
   float knockedOutRestDrag = 10;
   float knockedOutRestSpeed = 0.3f;
+  // Settling of a knocked-out body: from knockedOutSettleAfter seconds after
+  // going down, over knockedOutSettleSeconds, its joint friction grows from
+  // knockedOutJointDamper to knockedOutSettledJointDamper. By then the death
+  // blow's fling is over and the body has come down; what still moved was a
+  // limb left propped up (on the body, on the other fighter, held by a joint's
+  // ends) slowly folding over for seconds. Stiffer joints end that fold, and the
+  // body lies as it came down; a roll or a fall of the body as a whole is not
+  // resisted (joint friction acts only on how fast parts turn against each
+  // other).
+  float knockedOutSettleAfter = 1.0f;
+  float knockedOutSettleSeconds = 0.5f;
+  float knockedOutSettledJointDamper = 20;
   // End of the fight. Once a side is down the fight actions stop for every
   // fighter, and with them the movement rule that held the pelvis's speed: a
   // winner running in at the last blow, or shoved by it, carried that speed on

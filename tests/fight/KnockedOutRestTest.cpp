@@ -106,7 +106,7 @@ TEST(KnockedOutRest, ASpecialMoveDoesNotStandAKnockedOutFighterUp) {
 // Lying still, a knocked-out body falls asleep as a whole (it keeps exactly
 // still until something touches it); a revival wakes every body of it and
 // gives back the sleep thresholds and rest drag they had, so the balance step
-// moves it again as freely as before.
+// moves it again as freely as before, and a second knock-out settles anew.
 TEST(KnockedOutRest, ALimpFighterLyingStillSleepsAndARevivalWakesIt) {
   FightScene s("solo.json");
   RagdollCharacter* player = s.Fighter("Player");
@@ -151,6 +151,13 @@ TEST(KnockedOutRest, ALimpFighterLyingStillSleepsAndARevivalWakesIt) {
   }
   s.Run(1.0);
   EXPECT_GT(Distance(PelvisPosition(*player), pelvis), 0.01f);
+  // Knocked out again, its joints start from the light friction once more (the
+  // fling of the new blow is not met by joints stiffened by the first).
+  s.Hits("Player")->SetForce();
+  s.Run(2.0 / 60.0);
+  ASSERT_TRUE(player->KnockedOut());
+  for (const ConfigurableJoint* j : player->gameObject()->GetComponentsInChildren<ConfigurableJoint>())
+    EXPECT_EQ(j->angularXDrive.positionDamper, player->knockedOutJointDamper) << j->gameObject()->name;
 }
 
 // A fighter knocked out while a move holds part of it: a kick pins the trunk
@@ -189,8 +196,11 @@ TEST(KnockedOutRest, NothingHoldsAKnockedOutFighterUp) {
 // 1-2 m/s at 2-3 s after going down in the arena fights). Joint friction stops
 // the swinging, but on its own leaves a limb creeping at 0.3-0.4 m/s past 2 s
 // after some blows: a leg lying over the other slowly tipping off, a foot
-// rocking on its edge (until 2.2-4 s). With the drag near rest as well every
-// limb has settled within 2 s (one pose, below, within 3 s).
+// rocking on its edge (until 2.2-4 s); the drag near rest takes that out. A
+// limb left propped up still folded over slowly until 2.3-2.6 s (an arm
+// standing on its elbow, the head and trunk tipping off a shoulder); with the
+// joints stiffening from 1 s after going down as well, every limb has settled
+// within 2 s (one pose, below, within 3 s).
 TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
   struct Blow {
     const char* part;
@@ -207,23 +217,27 @@ TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
                         {"UpperRightLeg", {0, 0, 1}},   {"LowerLeftLeg", {0, -0.5f, 1}},
                         {"LowerLeftArm", {0, 1, 1}},    {"UpperRightArm", {1, 0.2f, 0.5f}},
                         {"LowerLeftArm", {-1, 0.2f, 0.5f}}, {"LowerLeftArm", {0, 0.5f, 1}},
-                        {"LowerRightArm", {1, 0.2f, 0.5f}},
+                        {"LowerRightArm", {1, 0.2f, 0.5f}}, {"UpperRightArm", {-1, 0.2f, 0.5f}},
+                        {"Head", {-1, 0.2f, 0.5f}},         {"Head", {0.5f, 1, 0}},
+                        {"Pelvis", {0, 1, 1}},
                         {"LowerLeftArm", {-1, 0.5f, 0.5f}, 3.0}};
-  enum Settling { kShipped, kNoRestDrag, kNeither };
-  int stillMoving[3] = {0, 0, 0};
-  for (const Settling settling : {kShipped, kNoRestDrag, kNeither})
+  enum Settling { kShipped, kNoStiffening, kNoRestDrag, kNeither };
+  int stillMoving[4] = {0, 0, 0, 0};
+  for (const Settling settling : {kShipped, kNoStiffening, kNoRestDrag, kNeither})
     for (const Blow& blow : blows) {
       SCOPED_TRACE(std::string(blow.part) + " " + std::to_string(blow.direction.x) + "," +
                    std::to_string(blow.direction.y) + "," + std::to_string(blow.direction.z) +
-                   (settling == kNoRestDrag ? ", no rest drag"
-                    : settling == kNeither  ? ", no joint friction or rest drag"
-                                            : ""));
+                   (settling == kNoStiffening ? ", joints not stiffening"
+                    : settling == kNoRestDrag  ? ", no rest drag, joints not stiffening"
+                    : settling == kNeither     ? ", no joint friction or rest drag"
+                                               : ""));
       FightScene s("arena.json");
       s.Run(1.0);
       HitController* hits = s.Hits("Enemy");
       RagdollCharacter* enemy = s.Fighter("Enemy");
-      if (settling != kShipped) enemy->knockedOutRestDrag = 0;
-      if (settling == kNeither) enemy->knockedOutJointDamper = 0;
+      if (settling != kShipped) enemy->knockedOutSettledJointDamper = enemy->knockedOutJointDamper;
+      if (settling == kNoRestDrag || settling == kNeither) enemy->knockedOutRestDrag = 0;
+      if (settling == kNeither) enemy->knockedOutJointDamper = enemy->knockedOutSettledJointDamper = 0;
       StateMachineComponent::Find(hits->healthBarFSM)->SetFloat("tempValue", 0.1f);
       GameObject* part = hits->gameObject()->FindChild(blow.part);
       ASSERT_NE(part, nullptr);
@@ -235,7 +249,8 @@ TEST(KnockedOutRest, AFighterFlungByTheDeathBlowComesToRestWithinTwoSeconds) {
       }
       stillMoving[settling] += fastest >= 0.3f;
     }
-  // Without the drag, or without both, some of the same bodies still move.
+  // Without the stiffening, the drag, or all of it, some of the same bodies still move.
+  EXPECT_GE(stillMoving[kNoStiffening], 3);
   EXPECT_GE(stillMoving[kNoRestDrag], 3);
   EXPECT_GE(stillMoving[kNeither], 2);
 }

@@ -186,7 +186,7 @@ TEST(GettingUp, LyingFlatPushesWithTheArms) {
 
 // A knocked-out fighter lies limp wherever it fell: no joint gets a drive or a
 // target from the balance step (each keeps DriveOff's spring, with the joint
-// friction of a knocked-out body), so it neither sits up nor beats its arms
+// friction of a knocked-out body, growing as it settles), so it neither sits up nor beats its arms
 // against the floor, and it stays down. With the setting off, the balance step
 // drives its hip and arms as it does for the living.
 TEST(KnockedOut, LiesLimpWhereverItFalls) {
@@ -211,9 +211,17 @@ TEST(KnockedOut, LiesLimpWhereverItFalls) {
       float highestPelvis = 0;
       const double start = s.time();
       s.Run(4.0, [&] {
+        // Its joint friction: the knocked-out one until it settles, the settled
+        // one after (its first limp frame may come a frame after the blow).
+        const double since = s.time() - start, frame = 1.0 / 60;
+        const float friction = since < player->knockedOutSettleAfter ? player->knockedOutJointDamper
+                               : since > player->knockedOutSettleAfter + player->knockedOutSettleSeconds + frame
+                                   ? player->knockedOutSettledJointDamper
+                                   : -1;
         for (int part : kPhysical) {
           const ConfigurableJoint* j = player->PartJoint(part);
-          const float damper = limp ? player->knockedOutJointDamper : 0.0f;
+          const float damper = limp ? friction : 0.0f;
+          if (damper < 0) continue;  // growing
           if (!DriveIs(j->angularXDrive, 25, damper) || !DriveIs(j->angularYZDrive, 25, damper)) ++drivenFrames;
         }
         if (player->JointParts[2]->targetRotation != armTarget) ++drivenFrames;
