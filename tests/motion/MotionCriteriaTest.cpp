@@ -127,6 +127,19 @@ TEST(MotionCriteria, WalkingBackwardLiftsEachFootAtEveryStep) {
   }
 }
 
+// A foot on the floor stays where it was put: walking forward or backward no
+// foot is carried more than 0.3 m along the floor during one floor contact, a
+// toe dragged behind the fighter included (the foot left behind used to be
+// dragged 0.9 m on its toe while the other one, landed far ahead, waited for
+// the body to catch up).
+TEST(MotionCriteria, PlantedFeetDoNotSkate) {
+  const MotionSummary& solo = SoloWalk();
+  ASSERT_GT(solo.forwardSeconds, 7.0);
+  ASSERT_GT(solo.backwardSeconds, 3.0);
+  EXPECT_LE(solo.forwardMaxSlide, 0.3f);
+  EXPECT_LE(solo.backwardMaxSlide, 0.3f);
+}
+
 TEST(MotionCriteria, ArenaFightsKeepTheHandsOnTheArms) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GE(arena.traces, 20);
