@@ -99,6 +99,8 @@ void PhysicsSettings::Awake() {
                                                           : physics::ContactFriction::Row);
 }
 
+void PhysicsSettings::OnDestroy() { SystemOf(*this).world().SetContactFriction(physics::ContactFriction::Row); }
+
 void PhysicsSettings::Reflect(TypeBuilder<PhysicsSettings>& t) {
   t.Field("frictionCone", &PhysicsSettings::frictionCone)
       .Help("Contact friction in two rows per point held within one circle of friction x normal force, none on a "

@@ -239,6 +239,9 @@ class PhysicsSettings : public Component {
   // (physics::ContactFriction::Cone); off: one row along the slip.
   bool frictionCone = false;
   void Awake() override;
+  // The scene's physics world outlives the level: the next level loaded
+  // without settings of its own gets the default friction back.
+  void OnDestroy() override;
   static void Reflect(TypeBuilder<PhysicsSettings>& t);
 };
 

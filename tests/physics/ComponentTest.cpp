@@ -195,6 +195,14 @@ TEST(PhysicsSettingsComponent, ALevelPicksItsContactFriction) {
     engine.LoadLevelData(Json::parse(c.level), "settings.json");
     EXPECT_EQ(engine.scene().System<PhysicsSystem>().world().contactFriction(), c.expected) << c.level;
   }
+  // One engine runs level after level on the same physics world: the cone of
+  // one level is not carried into the next, and reloading the level keeps it.
+  Engine engine;
+  engine.LoadLevelData(Json::parse(cases[0].level), "cone.json");
+  engine.LoadLevelData(Json::parse(cases[0].level), "cone.json");
+  EXPECT_EQ(engine.scene().System<PhysicsSystem>().world().contactFriction(), physics::ContactFriction::Cone);
+  engine.LoadLevelData(Json::parse(cases[2].level), "plain.json");
+  EXPECT_EQ(engine.scene().System<PhysicsSystem>().world().contactFriction(), physics::ContactFriction::Row);
 }
 
 }  // namespace
