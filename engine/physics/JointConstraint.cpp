@@ -35,7 +35,9 @@ constexpr btScalar kLastWordFrom = 0.15f;
 // while it stands within this many radians (metres for a linear limit) of its
 // ends (see convertJoints).
 constexpr btScalar kPressedLimitPast = 5 * SIMD_RADS_PER_DEG;
-constexpr btScalar kProjectionSafety = 0.02f;  // radians the quick test of projectLimits may be off by   // steps of the joint's turning rate a limit row looks ahead
+constexpr btScalar kProjectionSafety = 0.02f;  // radians the quick test of projectLimits may be off by
+constexpr btScalar kProjectionGuessSpread = 1.5f;  // of the joint's whole turn in the step (see projectLimits)
+constexpr btScalar kProjectionGuessSpin = 0.2f;    // radians a body may turn in a step for the quick test to hold
 
 btScalar WrapAngle(btScalar a) {
   while (a > SIMD_PI) a -= SIMD_2_PI;
@@ -567,15 +569,22 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep, btScal
   // trigonometry below.
   const btScalar h = joint_.world->state().substepTime;
   const btVector3 rate = rbB.getAngularVelocity() - rbA.getAngularVelocity();
-  bool near = false;
+  // The guess is not trusted for a body that turned fast within the step (a
+  // struck limb): Bullet caps a body's turn per step, so the two bodies may
+  // have turned apart by something else than their rates say.
+  bool near = rbA.getAngularVelocity().length2() * h * h > kProjectionGuessSpin * kProjectionGuessSpin ||
+              rbB.getAngularVelocity().length2() * h * h > kProjectionGuessSpin * kProjectionGuessSpin;
+  const btScalar spin = rate.length() * h;
   for (int i = 0; i < limitCount_ && !near; ++i) {
     const LimitState& l = limits_[i];
     // The angle is read from a first-order guess: the faster the joint turned
     // within the step, the farther the guess may be off (a limb flung by a
-    // blow turns a third of a radian in a step).
+    // blow turns a third of a radian in a step). A joint far out on two axes
+    // (a swing near a right angle) reads one angle moved by more than the turn
+    // about that axis, up to about the whole turn and a half.
     const btScalar turned = rate.dot(l.axis) * h;
     const btScalar a = l.angle + turned;
-    const btScalar safety = kProjectionSafety + btFabs(turned) / 2;
+    const btScalar safety = kProjectionSafety + btMax(btFabs(turned) / 2, kProjectionGuessSpread * spin);
     near = a > l.high + tolerance - safety || a < l.low - tolerance + safety;
   }
   if (!near) return false;
@@ -584,65 +593,85 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep, btScal
   if (joint_.body->state().shapeVersion != shapesB_ ||
       (joint_.frame.connectedBody && joint_.frame.connectedBody->state().shapeVersion != shapesA_))
     refreshLocalFrames();
-  const btTransform fb = rbB.getCenterOfMassTransform() * localB_;
-  const btTransform fa = joint_.frame.connectedBody ? rbA.getCenterOfMassTransform() * localA_ : localA_;
-  btQuaternion q;
-  (fa.getBasis().transposeTimes(fb.getBasis())).getRotation(q);
-  if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
-  btScalar angle[3] = {WrapAngle(2 * std::atan2(q.x(), q.w())), 0, 0};
-  if (angular[1] == JointMotion::Limited || angular[2] == JointMotion::Limited) {
-    btQuaternion twistQ(q.x(), 0, 0, q.w());
-    if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
-    twistQ.normalize();
-    const btVector3 swing = RotationVector(q * twistQ.inverse());
-    angle[1] = swing.y();
-    angle[2] = swing.z();
-  }
-  const btVector3 axes[3] = {fb.getBasis().getColumn(0), fa.getBasis().getColumn(1), fa.getBasis().getColumn(2)};
-  // One turn that takes the joint back to within `tolerance` of its ends.
-  btVector3 turn(0, 0, 0), limbTurn(0, 0, 0);
-  for (int i = 0; i < 3; ++i) {
-    if (angular[i] != JointMotion::Limited) continue;
-    btScalar low, high;
-    const btScalar a = LimitRange(s, i, angle[i], low, high);
-    btScalar past = 0;  // how far B must turn back about the axis (its angle's sign)
-    if (a > high + tolerance) past = a - high - tolerance;
-    else if (a < low - tolerance) past = a - low + tolerance;
-    if (past == 0) continue;
-    turn += axes[i] * btClamped(past, -maxStep, maxStep);
-    limbTurn += axes[i] * btClamped(past, -limbStep, limbStep);
-  }
-  if (turn.fuzzyZero()) return false;
-  const bool groundedB = joint_.body->state().grounded;
-  const bool groundedA = joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded;
-  // The limb beyond the joint turns back whole about the anchor: no joint within
-  // it opens, so it may turn the whole way at once. Turning the joint's two
-  // bodies alone pulls on their other joints (a chain under load stayed past its
-  // ends, and a large turn tore a limb apart), so that is kept to small steps
-  // and left for where the limb rests on something still.
-  if (!groundedB && joint_.world->state().turnSubtree(joint_.body->state(), joint_, fb.getOrigin(), -limbTurn))
+  WorldState& world = joint_.world->state();
+  bool moved = false;
+  // The whole-limb turn adds up the axes' turns, a first-order step that falls
+  // short where the joint is far out on two axes: it is repeated.
+  for (int pass = 0; pass < WorldState::kLimbProjectionPasses; ++pass) {
+    const btTransform fb = rbB.getCenterOfMassTransform() * localB_;
+    const btTransform fa = joint_.frame.connectedBody ? rbA.getCenterOfMassTransform() * localA_ : localA_;
+    btQuaternion q;
+    (fa.getBasis().transposeTimes(fb.getBasis())).getRotation(q);
+    if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
+    btScalar angle[3] = {WrapAngle(2 * std::atan2(q.x(), q.w())), 0, 0};
+    if (angular[1] == JointMotion::Limited || angular[2] == JointMotion::Limited) {
+      btQuaternion twistQ(q.x(), 0, 0, q.w());
+      if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
+      twistQ.normalize();
+      const btVector3 swing = RotationVector(q * twistQ.inverse());
+      angle[1] = swing.y();
+      angle[2] = swing.z();
+    }
+    const btVector3 axes[3] = {fb.getBasis().getColumn(0), fa.getBasis().getColumn(1), fa.getBasis().getColumn(2)};
+    // How far B must turn back about each axis (its angle's sign) to come to
+    // within `tolerance` of the ends.
+    btScalar past[3] = {0, 0, 0};
+    btScalar farthest = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (angular[i] != JointMotion::Limited) continue;
+      btScalar low, high;
+      const btScalar a = LimitRange(s, i, angle[i], low, high);
+      if (a > high + tolerance) past[i] = a - high - tolerance;
+      else if (a < low - tolerance) past[i] = a - low + tolerance;
+      farthest = btMax(farthest, btFabs(past[i]));
+    }
+    if (farthest == 0) return moved;
+    // Far out, a limb resting on something still turns too: it slides over
+    // the surface (an arm under a falling body, a foot dragged over the floor)
+    // rather than the joint giving way to the contacts.
+    const bool pressedToo = farthest > WorldState::kPressedProjectionPast;
+    const btScalar step = pressedToo ? btMax(maxStep, WorldState::kPressedProjectionStep) : maxStep;
+    btVector3 turn(0, 0, 0), limbTurn(0, 0, 0);
+    for (int i = 0; i < 3; ++i) {
+      if (past[i] == 0) continue;
+      turn += axes[i] * btClamped(past[i], -step, step);
+      limbTurn += axes[i] * btClamped(past[i], -limbStep, limbStep);
+    }
+    if (turn.fuzzyZero()) return moved;
+    const bool groundedB = joint_.body->state().grounded && !pressedToo;
+    const bool groundedA = joint_.frame.connectedBody && joint_.frame.connectedBody->state().grounded && !pressedToo;
+    // The limb beyond the joint turns back whole about the anchor: no joint within
+    // it opens, so it may turn the whole way at once. Turning the joint's two
+    // bodies alone pulls on their other joints (a chain under load stayed past its
+    // ends, and a large turn tore a limb apart), so that is kept to small steps
+    // and left for where the limb rests on something still.
+    if (!groundedB && world.turnSubtree(joint_.body->state(), joint_, fb.getOrigin(), -limbTurn, pressedToo)) {
+      moved = true;
+      continue;
+    }
+    if (limbOnly) return moved;
+    // Share the turn by how easily each side turns about it, both about the anchor
+    // (so the linear joint stays closed); velocities are left as they are.
+    const btVector3 n = turn.normalized();
+    btScalar kB = rbB.getInvMass() > 0 ? n.dot(rbB.getInvInertiaTensorWorld() * n) : 0;
+    btScalar kA = movesA ? n.dot(rbA.getInvInertiaTensorWorld() * n) : 0;
+    if (groundedB && !groundedA && kA > 0) kB = 0;
+    if (groundedA && !groundedB && kB > 0) kA = 0;
+    if (kA + kB <= 0) return moved;
+    auto rotateAbout = [](btRigidBody& rb, const btVector3& pivot, const btVector3& rotation) {
+      const btScalar angle = rotation.length();
+      if (angle < btScalar(1e-9)) return;
+      const btQuaternion r(rotation / angle, angle);
+      btTransform t = rb.getCenterOfMassTransform();
+      t.setOrigin(pivot + quatRotate(r, t.getOrigin() - pivot));
+      t.setRotation((r * t.getRotation()).normalized());
+      rb.setCenterOfMassTransform(t);
+    };
+    rotateAbout(rbB, fb.getOrigin(), -turn * (kB / (kA + kB)));
+    if (movesA) rotateAbout(rbA, fa.getOrigin(), turn * (kA / (kA + kB)));
     return true;
-  if (limbOnly) return false;
-  // Share the turn by how easily each side turns about it, both about the anchor
-  // (so the linear joint stays closed); velocities are left as they are.
-  const btVector3 n = turn.normalized();
-  btScalar kB = rbB.getInvMass() > 0 ? n.dot(rbB.getInvInertiaTensorWorld() * n) : 0;
-  btScalar kA = movesA ? n.dot(rbA.getInvInertiaTensorWorld() * n) : 0;
-  if (groundedB && !groundedA && kA > 0) kB = 0;
-  if (groundedA && !groundedB && kB > 0) kA = 0;
-  if (kA + kB <= 0) return false;
-  auto rotateAbout = [](btRigidBody& rb, const btVector3& pivot, const btVector3& rotation) {
-    const btScalar angle = rotation.length();
-    if (angle < btScalar(1e-9)) return;
-    const btQuaternion r(rotation / angle, angle);
-    btTransform t = rb.getCenterOfMassTransform();
-    t.setOrigin(pivot + quatRotate(r, t.getOrigin() - pivot));
-    t.setRotation((r * t.getRotation()).normalized());
-    rb.setCenterOfMassTransform(t);
-  };
-  rotateAbout(rbB, fb.getOrigin(), -turn * (kB / (kA + kB)));
-  if (movesA) rotateAbout(rbA, fa.getOrigin(), turn * (kA / (kA + kB)));
-  return true;
+  }
+  return moved;
 }
 
 void JointConstraint::addDriveRows(const btQuaternion& rel, const btMatrix3x3& basisB, btScalar h) {

@@ -158,7 +158,7 @@ void WorldState::projectLimits() {
 }
 
 bool WorldState::turnSubtree(BodyState& root, const JointState& via, const btVector3& pivot,
-                             const btVector3& rotation) {
+                             const btVector3& rotation, bool pressedToo) {
   const BodyState* other = via.frame.connectedBody ? &via.frame.connectedBody->state() : nullptr;
   if (&via.body->state() != &root) other = &via.body->state();
   ++subtreeVisit;
@@ -167,7 +167,7 @@ bool WorldState::turnSubtree(BodyState& root, const JointState& via, const btVec
   root.visit = subtreeVisit;
   for (size_t i = 0; i < subtree.size(); ++i) {
     const BodyState& b = *subtree[i];
-    if (b.grounded || b.isStatic || b.kinematic || !b.inWorld) return false;
+    if ((b.grounded && !pressedToo) || b.isStatic || b.kinematic || !b.inWorld) return false;
     for (const JointState* j : b.joints) {
       if (j == &via || !j->inWorld) continue;
       if (!j->frame.connectedBody) return false;  // held by the world

@@ -56,12 +56,14 @@ class World {
   JointSolver jointSolver() const;
   void SetJointSolver(JointSolver solver);
   // Limit projection (on by default): after each solver step, joints past an
-  // angular limit are turned back about their anchor (positions only, at most
-  // 0.05 rad per axis and step, to within 0.02 rad), and limit rows look ahead
-  // by the joint's turning rate. Holds limbs within a few degrees of their
-  // ranges under loads and blows that carry them 10-70 degrees past with the
-  // velocity rows alone; bench/README.md has what it does to the fights. Off
-  // leaves the limits to the velocity rows alone.
+  // angular limit are turned back about their anchor (positions only, to within
+  // 0.02 rad): the limb beyond the joint whole, or where it rests on something
+  // still, the joint's two bodies by at most 0.05 rad per axis and step (0.2,
+  // and the resting limb turned too, once more than 3 degrees past), and limit
+  // rows look ahead by the joint's turning rate. Holds limbs within a few
+  // degrees of their ranges under loads and blows that carry them 10-70
+  // degrees past with the velocity rows alone; bench/README.md has what it does
+  // to the fights. Off leaves the limits to the velocity rows alone.
   bool limitProjection() const;
   void SetLimitProjection(bool on);
   ContactFriction contactFriction() const;

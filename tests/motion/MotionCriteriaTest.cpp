@@ -200,21 +200,19 @@ TEST(MotionCriteria, TheBotLetsGoOfTheStickOnceTheFightIsOver) {
   }
 }
 
-// Joints hold their limits in the fights: a joint more than 5 degrees past an
-// end (a knee bent backward, a foot turned over, an elbow past straight) shows
-// in fewer than 0.1 % of the fighters' frames, and none is ever 35 degrees past
-// (0.02-0.07 % and 7-18 degrees over seeds 1-160: ankles as a foot lands from
-// a kick, arms spun by the blows at hundreds of radians a second; 28 with the
-// contact friction as a cone, the striking arm of a killing blow). With only
-// the struck joint's two bodies turned back it was 0.10-0.24 % and 27-99
-// degrees, shoulders; with ankles pressed on the floor leaving their limits to
-// the contacts however far past, 10-32 degrees; with the limits giving way
-// under the drives and the load, 3 %.
-TEST(MotionCriteria, ArenaJointsRarelyGoPastTheirLimits) {
+// Joints hold their limits in the fights: no joint is ever more than 5 degrees
+// past an end (a knee bent backward, a foot turned over, an elbow past
+// straight) in any of the fighters' frames (4.0-4.1 degrees at worst over
+// seeds 1-200). Before, the worst frames were 7-48 degrees past: limbs resting
+// on the floor left past their ends (an arm under a falling body, the foot of
+// a leg splayed while sitting, a knee over a planted foot), joints far out on
+// two axes read as inside by the quick test, and arms spun at hundreds of
+// radians a second turned back short.
+TEST(MotionCriteria, ArenaJointsStayWithinTheirLimits) {
   const MotionSummary& arena = ArenaFights();
   ASSERT_GT(arena.limitFrames, 10000);
-  EXPECT_LT(arena.PastLimitFraction(), 0.001f) << arena.framesPastLimit << " of " << arena.limitFrames << " frames";
-  EXPECT_LT(arena.limitExcessDeg, 35.0f) << arena.limitJoint;
+  EXPECT_EQ(arena.framesPastLimit, 0) << "of " << arena.limitFrames << " frames";
+  EXPECT_LE(arena.limitExcessDeg, 5.0f) << arena.limitJoint;
 }
 
 TEST(MotionCriteria, ArenaKnockDownsGetUpAndKnockOutsStayDown) {

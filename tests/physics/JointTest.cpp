@@ -411,11 +411,55 @@ TEST(ConfigurableJoint, ArmStruckAsHardAsTheFightersStrikeStaysWithinItsLimitsWi
 namespace rb::physics {
 namespace {
 
+// The test ragdoll gone limp (no drives, the pelvis let go of), thrown over
+// the floor: it lands on its limbs and lies with them pressed under it.
+float WorstPastOfALimpRagdollThrown(const Vector3& velocity, const Vector3& spin) {
+  using namespace testing;
+  World w;
+  AddGround(w, 1.0f);
+  TestRagdoll r = BuildTestRagdoll(w);
+  w.DestroyJoint(r.joints[kPelvis]);
+  r.joints[kPelvis] = nullptr;
+  r.pelvis()->SetConstraints(Freeze::None);
+  for (Joint* j : r.joints)
+    if (j) j->settings().angularXDrive = j->settings().angularYZDrive = JointDrive{0, 2, 0};
+  for (Body* b : r.parts) {
+    b->SetVelocity(velocity);
+    b->SetAngularVelocity(spin);
+  }
+  float worst = 0;
+  for (int i = 0; i < 150; ++i) {
+    w.Step(kStep);
+    for (int part = 0; part < kRagdollParts; ++part)
+      if (Joint* j = r.joints[part])
+        worst = std::max(worst, DegreesPastLimits(*j->frame().connectedBody, *r.parts[part], j->settings()));
+  }
+  return worst;
+}
+
+// Thrown limp in any direction and spin, no joint of it stands more than 5
+// degrees past an end at any step (with a limb pressed on the floor left to
+// small steps, and joints far out on two axes read as inside by the quick
+// test, 6-18 degrees in these throws).
+TEST(ConfigurableJoint, ALimpRagdollThrownOnTheFloorHoldsItsLimits) {
+  const struct {
+    Vector3 velocity, spin;
+  } throws[] = {{{-4, 1, -5}, {4, 4, 2}},  {{-4, 1, 8}, {-6, -6, -3}}, {{-4, 1, 8}, {0, 0, 0}},
+                {{0, 1, -5}, {-6, -6, -3}}, {{0, 1, 8}, {0, 0, 0}},     {{4, 1, -5}, {4, 4, 2}},
+                {{4, 1, 3}, {0, 0, 0}},     {{-4, 1, 3}, {0, 0, 0}}};
+  for (const auto& t : throws)
+    EXPECT_LE(WorstPastOfALimpRagdollThrown(t.velocity, t.spin), 5.0f)
+        << "thrown at (" << t.velocity.x << ", " << t.velocity.y << ", " << t.velocity.z << ") m/s, spun ("
+        << t.spin.x << ", " << t.spin.y << ", " << t.spin.z << ") rad/s";
+}
+
 // The test ragdoll standing, one shin kicked out sideways (a sweep): the
 // other foot stays pressed on the floor, held by friction, while the body
 // falls over it. Its ankle (twist 40, swings 10 degrees) takes the last pass
-// of its limits once more than 5 degrees past, so it ends up no more than 8
-// past at any step (6; with the contacts keeping the last word, 11-17).
+// of its limits once more than 5 degrees past, and once more than 3 past the
+// pressed foot itself turns back, so it stays within 5 degrees at every step
+// (1.2; with only the shin turned back 6, with the contacts keeping the last
+// word 11-17).
 TEST(ConfigurableJoint, APlantedAnkleHoldsItsLimitsWhenTheOtherLegIsSweptAway) {
   using namespace testing;
   const struct {
@@ -437,7 +481,7 @@ TEST(ConfigurableJoint, APlantedAnkleHoldsItsLimitsWhenTheOtherLegIsSweptAway) {
         worst = std::max(worst, DegreesPastLimits(*r.joints[foot]->frame().connectedBody, *r.parts[foot],
                                                   r.joints[foot]->settings()));
     }
-    EXPECT_LE(worst, 8.0f) << sweep.impulse << " N s toward (" << sweep.direction.x << ", " << sweep.direction.y
+    EXPECT_LE(worst, 5.0f) << sweep.impulse << " N s toward (" << sweep.direction.x << ", " << sweep.direction.y
                            << ", " << sweep.direction.z << ")";
   }
 }

@@ -117,12 +117,22 @@ struct WorldState {
   // (less where its far end would move more than kLimbProjectionMove metres),
   // or, where it cannot turn whole, the joint's two bodies by kProjectionStep.
   // A second sweep turns limbs only (a joint nearer the root, turned later in
-  // the first sweep, may have carried a limb out again).
+  // the first sweep, may have carried a limb out again). A joint more than
+  // kPressedProjectionPast past its ends turns even where the limb rests on
+  // something still (an arm under a falling body, a foot dragged over the
+  // floor): the limb slides over the surface rather than the joint giving way,
+  // and the two-body step may then be kPressedProjectionStep.
   bool limitProjection = true;
   static constexpr btScalar kProjectionTolerance = 0.02f;
   static constexpr btScalar kProjectionStep = 0.05f;
   static constexpr btScalar kLimbProjectionStep = 0.5f;
   static constexpr btScalar kLimbProjectionMove = 0.4f;
+  static constexpr btScalar kPressedProjectionPast = 3 * SIMD_RADS_PER_DEG;
+  static constexpr btScalar kPressedProjectionStep = 0.2f;
+  // The whole-limb turn is a first-order one (the axes' turns added up), short
+  // of the joint's range where the joint is far out on two axes: it is repeated
+  // up to this many times.
+  static constexpr int kLimbProjectionPasses = 4;
   // How deep a body may stay in a still body after a solver step before it is
   // lifted out (see liftOutOfStill).
   static constexpr btScalar kStillDepthAllowed = 0.005f;
@@ -181,7 +191,12 @@ struct WorldState {
   // within it opens. False, with nothing moved, when that side reaches a
   // still or world anchor, back round to the joint's other body, or a body
   // pressed on something still.
-  bool turnSubtree(BodyState& root, const JointState& via, const btVector3& pivot, const btVector3& rotation);
+  // Turns the limb beyond `via` (root and what hangs on it) about `pivot`;
+  // false, with nothing turned, where the limb is held by the world, closes a
+  // loop back to the joint's other side or (unless `pressedToo`) rests on
+  // something still.
+  bool turnSubtree(BodyState& root, const JointState& via, const btVector3& pivot, const btVector3& rotation,
+                   bool pressedToo);
   std::vector<BodyState*> subtree;  // turnSubtree's scratch, kept between steps
   int subtreeVisit = 0;
   void liftOutOfStill();
