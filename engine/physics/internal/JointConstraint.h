@@ -88,9 +88,13 @@ class JointConstraint : public btTypedConstraint {
 
   // Turns the limb beyond the joint (about the joint's anchor, velocities
   // untouched) so limited angular axes come back to within `tolerance` radians
-  // of their ends, at most `limbStep` per axis; where that limb cannot turn
-  // whole (it rests on something still, or closes a loop), the two bodies alone
-  // by at most `maxStep`, unless `limbOnly`. True when it moved anything.
+  // of their ends, at most `limbStep` per axis and turn, repeated up to
+  // WorldState::kLimbProjectionPasses times; where that limb cannot turn whole
+  // (it rests on something still, or closes a loop), the two bodies alone by
+  // at most `maxStep`, unless `limbOnly`. A joint more than
+  // WorldState::kPressedProjectionPast past turns a resting limb too, and its
+  // two bodies by up to WorldState::kPressedProjectionStep. True when it moved
+  // anything.
   bool projectLimits(btScalar tolerance, btScalar maxStep, btScalar limbStep, bool limbOnly);
 
   struct Frames {
