@@ -62,6 +62,14 @@ btVector3 SmallRotationVector(btQuaternion q) {
   return btVector3(q.x(), q.y(), q.z()) * 2;
 }
 
+// The swing part of a joint's rotation q: q with its twist about X taken off.
+btQuaternion SwingOf(const btQuaternion& q) {
+  btQuaternion twist(q.x(), 0, 0, q.w());
+  if (twist.length2() < btScalar(1e-12)) twist = btQuaternion::getIdentity();
+  twist.normalize();
+  return q * twist.inverse();
+}
+
 btScalar Radians(float degrees) { return btScalar(degrees) * SIMD_RADS_PER_DEG; }
 
 bool Active(const JointDrive& d) { return d.positionSpring > 0 || d.positionDamper > 0; }
@@ -508,10 +516,7 @@ void JointConstraint::buildRows(btScalar h) {
     btScalar angle[3] = {2 * q.x(), 0, 0};
     if (angular[0] == JointMotion::Limited) angle[0] = WrapAngle(2 * std::atan2(q.x(), q.w()));
     if (angular[1] != JointMotion::Free || angular[2] != JointMotion::Free) {
-      btQuaternion twistQ(q.x(), 0, 0, q.w());
-      if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
-      twistQ.normalize();
-      const btQuaternion swingQ = q * twistQ.inverse();
+      const btQuaternion swingQ = SwingOf(q);
       const bool limited = angular[1] == JointMotion::Limited || angular[2] == JointMotion::Limited;
       const btVector3 swing = limited ? RotationVector(swingQ) : SmallRotationVector(swingQ);
       angle[1] = swing.y();
@@ -595,8 +600,7 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep, btScal
     refreshLocalFrames();
   WorldState& world = joint_.world->state();
   bool moved = false;
-  // The whole-limb turn adds up the axes' turns, a first-order step that falls
-  // short where the joint is far out on two axes: it is repeated.
+  // Repeated: the whole-limb turn is first order (see kLimbProjectionPasses).
   for (int pass = 0; pass < WorldState::kLimbProjectionPasses; ++pass) {
     const btTransform fb = rbB.getCenterOfMassTransform() * localB_;
     const btTransform fa = joint_.frame.connectedBody ? rbA.getCenterOfMassTransform() * localA_ : localA_;
@@ -605,10 +609,7 @@ bool JointConstraint::projectLimits(btScalar tolerance, btScalar maxStep, btScal
     if (q.w() < 0) q = btQuaternion(-q.x(), -q.y(), -q.z(), -q.w());
     btScalar angle[3] = {WrapAngle(2 * std::atan2(q.x(), q.w())), 0, 0};
     if (angular[1] == JointMotion::Limited || angular[2] == JointMotion::Limited) {
-      btQuaternion twistQ(q.x(), 0, 0, q.w());
-      if (twistQ.length2() < btScalar(1e-12)) twistQ = btQuaternion::getIdentity();
-      twistQ.normalize();
-      const btVector3 swing = RotationVector(q * twistQ.inverse());
+      const btVector3 swing = RotationVector(SwingOf(q));
       angle[1] = swing.y();
       angle[2] = swing.z();
     }
